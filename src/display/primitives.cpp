@@ -1,0 +1,50 @@
+#include "display/primitives.h"
+
+#include <cstring>
+
+#include "pc/machine.h"
+
+namespace display {
+
+void CopyDwords(const uint8_t* source, uint8_t* destination, uint16_t count) {
+  // One 32-bit move after the other, ascending: an overlapping copy with the source above the
+  // destination reads every byte before it is overwritten.
+  for (uint32_t k = 0; k < count; ++k) {
+    uint32_t word;
+    std::memcpy(&word, source + 4 * k, 4);
+    std::memcpy(destination + 4 * k, &word, 4);
+  }
+}
+
+void ClearBuffer(uint8_t* address) {
+  const uint16_t zero = 0;
+  for (uint32_t k = 0; k < kPictureBytes / 2; ++k) std::memcpy(address + 2 * k, &zero, 2);
+}
+
+void Vga::SetVideoMode(uint16_t mode) { machine_.BiosSetVideoMode(mode & 0x00FF); }
+
+void Vga::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  machine_.Out8(0x3C8, index);
+  machine_.Out8(0x3C9, red);
+  machine_.Out8(0x3C9, green);
+  machine_.Out8(0x3C9, blue);
+}
+
+void Vga::GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
+  machine_.Out8(0x3C7, index);
+  red = machine_.In8(0x3C9);
+  green = machine_.In8(0x3C9);
+  blue = machine_.In8(0x3C9);
+}
+
+void Vga::WaitRetrace() {
+  // The port only changes with time: instead of spinning on it, sleep until its next edge.
+  while ((machine_.In8(0x3DA) & 0x08) != 0) machine_.Idle();
+  while ((machine_.In8(0x3DA) & 0x08) == 0) machine_.Idle();
+}
+
+void Vga::ReadKeyExtended() { static_cast<void>(machine_.BiosReadKeyExtended()); }
+
+uint8_t* Vga::VideoMemory() { return machine_.VideoMemory(); }
+
+}  // namespace display

@@ -1,0 +1,41 @@
+// The program: start-up checks, set-up order, the frame loop and the shutdown order.
+//   pc::Machine machine(config);  ...
+//   driver::Intro intro(machine);
+//   int exit_code = machine.Run([&] { intro.Main(); });
+#pragma once
+
+#include <cstdint>
+
+#include "display/palette.h"
+#include "display/primitives.h"
+#include "pc/machine.h"
+
+namespace driver {
+
+inline constexpr char kWebAddress[] = "http://velmora.example/";
+inline constexpr char kProcessorMessage[] = "NO WAY without 386 processor!";
+inline constexpr char kFarewellLine[] = "Visit Velmora website: http://velmora.example/";
+
+class Intro {
+ public:
+  explicit Intro(pc::Machine& machine);
+
+  // The whole program; ends by returning (exit 0) or through the run-time (Halt, RunError).
+  void Main();
+
+  bool MusicPresent = false;
+  uint8_t* FrameBuffer = nullptr;
+
+ private:
+  bool KeyWaiting();
+  void StartUp();
+  void FrameLoop();
+  void ShutDown();
+
+  pc::Machine& machine_;
+  pc::Runtime& runtime_;
+  display::Vga vga_;
+  display::Palette palette_;
+};
+
+}  // namespace driver

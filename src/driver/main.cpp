@@ -1,0 +1,28 @@
+// velmora: the intro on the PC model, in a window or headless.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/common/options.h"
+#include "host/headless/headless_main.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const host::ParseResult parsed = host::ParseOptions(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "%s\n%s\n", parsed.error.c_str(), host::kUsageHint);
+    return 2;
+  }
+  const host::Options& options = parsed.options;
+  if (options.help) {
+    std::fputs(host::UsageText().c_str(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("velmora 1.0.0");
+    return 0;
+  }
+  if (options.headless) return host::RunHeadless(options);
+  std::fprintf(stderr, "velmora: the window host is not built yet; use --headless\n");
+  return 2;
+}

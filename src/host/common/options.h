@@ -1,0 +1,44 @@
+// The command line of `velmora`. Every option here is a contract that scripts and tests use.
+//   host::ParseResult r = host::ParseOptions(argc, argv);
+//   if (!r.error.empty()) { print r.error and host::kUsageHint; exit 2; }
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/runtime.h"
+
+namespace host {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+  bool headless = false;
+  std::optional<int64_t> frames;    // a keystroke arrives during frame N
+  std::optional<int64_t> break_at;  // Ctrl-Break during frame N
+  std::string dump_dir;
+  int64_t dump_first = 1;
+  int64_t dump_last = INT64_MAX;
+  pc::ProcessorClass cpu = pc::ProcessorClass::k386;
+  uint32_t heap_bytes = pc::Runtime::kDefaultHeapBytes;
+  bool sound = true;
+  std::string audio_path;         // headless: the sound as a WAV file
+  std::string export_song;        // write the song module and exit
+  std::string record_path;        // record a video of the show
+  std::optional<double> seconds;  // recording length
+  bool fullscreen = false;
+  int scale = 0;  // window scale; 0 = the largest that fits
+};
+
+struct ParseResult {
+  Options options;
+  std::string error;  // one line naming the option; empty when the command line is good
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& args);
+std::string UsageText();
+inline constexpr char kUsageHint[] = "Try 'velmora --help' for more information.";
+
+}  // namespace host

@@ -1,0 +1,121 @@
+#include "host/common/png_writer.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace host {
+
+Palette8 PaletteOf(const std::array<pc::Rgb6, 256>& dac) {
+  Palette8 out{};
+  auto widen = [](uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); };
+  for (size_t i = 0; i < dac.size(); ++i) {
+    out[i] = {widen(dac[i].red), widen(dac[i].green), widen(dac[i].blue)};
+  }
+  return out;
+}
+
+namespace {
+
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+struct ReadCursor {
+  const std::vector<uint8_t>* bytes;
+  size_t position;
+};
+
+void ReadBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* cursor = static_cast<ReadCursor*>(png_get_io_ptr(png));
+  if (cursor->position + length > cursor->bytes->size()) png_error(png, "truncated");
+  std::memcpy(data, cursor->bytes->data() + cursor->position, length);
+  cursor->position += length;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int height, int stride,
+                                      const Palette8& palette) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendBytes, NoFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  for (size_t i = 0; i < 256; ++i) {
+    colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
+  }
+  png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    png_write_row(png, pixels + static_cast<size_t>(y) * static_cast<size_t>(stride));
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+bool DecodeIndexedPng(const std::vector<uint8_t>& bytes, int& width, int& height,
+                      std::vector<uint8_t>& pixels, Palette8& palette) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ReadCursor cursor{&bytes, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &cursor, ReadBytes);
+  png_read_info(png, info);
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+      png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  width = static_cast<int>(png_get_image_width(png, info));
+  height = static_cast<int>(png_get_image_height(png, info));
+  png_colorp colours = nullptr;
+  int count = 0;
+  png_get_PLTE(png, info, &colours, &count);
+  palette = {};
+  for (int i = 0; i < count && i < 256; ++i) {
+    palette[static_cast<size_t>(i)] = {colours[i].red, colours[i].green, colours[i].blue};
+  }
+  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return false;
+  bytes.clear();
+  uint8_t buffer[65536];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  std::fclose(f);
+  return true;
+}
+
+}  // namespace host
