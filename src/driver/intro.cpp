@@ -3,7 +3,11 @@
 namespace driver {
 
 Intro::Intro(pc::Machine& machine)
-    : machine_(machine), runtime_(machine.runtime()), vga_(machine), palette_(vga_) {}
+    : machine_(machine),
+      runtime_(machine.runtime()),
+      vga_(machine),
+      palette_(vga_),
+      starfield_(runtime_) {}
 
 bool Intro::KeyWaiting() { return machine_.BiosKeystrokeWaiting(); }
 
@@ -21,6 +25,7 @@ void Intro::StartUp() {
   FrameBuffer = runtime_.GetMem(display::kFrameBufferBytes);
   vga_.SetVideoMode(0x0013);
   palette_.SetupPalette();
+  starfield_.InitStars();
   display::ClearBuffer(FrameBuffer);
 }
 
@@ -28,12 +33,16 @@ void Intro::FrameLoop() {
   // The key test comes last, so at least one frame is always composed and shown.
   do {
     display::ClearBuffer(FrameBuffer);
+    starfield_.MoveStars();
+    starfield_.DrawStars(FrameBuffer);
+    starfield_.AgeStars();
     display::CopyDwords(FrameBuffer, vga_.VideoMemory(), 16000);
     vga_.WaitRetrace();
   } while (!KeyWaiting());
 }
 
 void Intro::ShutDown() {
+  runtime_.FreeMem(starfield_.StarFieldBlock(), stars::kStarFieldBytes);
   // The key that ended the loop is consumed, so it does not reach the shell; any others stay.
   if (KeyWaiting()) vga_.ReadKeyExtended();
   palette_.FadeOut();

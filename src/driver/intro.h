@@ -8,6 +8,7 @@
 
 #include "display/palette.h"
 #include "display/primitives.h"
+#include "effects/stars/starfield.h"
 #include "pc/machine.h"
 
 namespace driver {
@@ -36,6 +37,7 @@ class Intro {
   pc::Runtime& runtime_;
   display::Vga vga_;
   display::Palette palette_;
+  stars::Starfield starfield_;
 };
 
 }  // namespace driver

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the normal build (unit, whole-show and end-to-end tests),
+# an address + undefined-behaviour sanitizer build, and a thread-sanitizer build of the tests
+# that run the audio thread against the main line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+scripts/setup.sh
+
+build() {  # folder, extra cmake arguments...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j"$jobs"
+}
+
+echo "== build"
+build build
+echo "== tests"
+(cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== address and undefined-behaviour sanitizers"
+build build-asan -DVELMORA_SANITIZE=address,undefined
+(cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --output-on-failure -j"$jobs" -E 'EndToEnd')
+
+echo "== thread sanitizer"
+build build-tsan -DVELMORA_SANITIZE=thread
+(cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
+  ctest --output-on-failure -j"$jobs" -R 'Thread|Gate|Audio')
+
+echo "== benchmarks are built: build/velmora_bench (run on demand)"
