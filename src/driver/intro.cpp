@@ -29,14 +29,19 @@ void Intro::StartUp() {
   display::ClearBuffer(FrameBuffer);
 }
 
+void Intro::ComposeFrame() {
+  // Back to front: stars, the logo trail, the scroller strip.
+  display::ClearBuffer(FrameBuffer);
+  starfield_.MoveStars();
+  starfield_.DrawStars(FrameBuffer);
+  starfield_.AgeStars();
+  display::CopyDwords(FrameBuffer, vga_.VideoMemory(), 16000);
+}
+
 void Intro::FrameLoop() {
   // The key test comes last, so at least one frame is always composed and shown.
   do {
-    display::ClearBuffer(FrameBuffer);
-    starfield_.MoveStars();
-    starfield_.DrawStars(FrameBuffer);
-    starfield_.AgeStars();
-    display::CopyDwords(FrameBuffer, vga_.VideoMemory(), 16000);
+    ComposeFrame();
     vga_.WaitRetrace();
   } while (!KeyWaiting());
 }

@@ -24,14 +24,17 @@ class Intro {
   // The whole program; ends by returning (exit 0) or through the run-time (Halt, RunError).
   void Main();
 
+  // The steps of Main, public for tests and benchmarks.
+  void StartUp();
+  void ComposeFrame();  // one frame's drawing, up to and including the copy to video memory
+  void FrameLoop();
+  void ShutDown();
+
   bool MusicPresent = false;
   uint8_t* FrameBuffer = nullptr;
 
  private:
   bool KeyWaiting();
-  void StartUp();
-  void FrameLoop();
-  void ShutDown();
 
   pc::Machine& machine_;
   pc::Runtime& runtime_;
