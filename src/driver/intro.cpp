@@ -7,7 +7,10 @@ Intro::Intro(pc::Machine& machine)
       runtime_(machine.runtime()),
       vga_(machine),
       palette_(vga_),
-      starfield_(runtime_) {}
+      starfield_(runtime_),
+      logo_(FrameBuffer),
+      font_(runtime_),
+      scroller_(runtime_, font_, FrameBuffer) {}
 
 bool Intro::KeyWaiting() { return machine_.BiosKeystrokeWaiting(); }
 
@@ -25,8 +28,13 @@ void Intro::StartUp() {
   FrameBuffer = runtime_.GetMem(display::kFrameBufferBytes);
   vga_.SetVideoMode(0x0013);
   palette_.SetupPalette();
+  logo_.BuildTables();
   starfield_.InitStars();
+  logo_.ScaleLogo();
+  logo_.PrimeTrail();
+  font_.LoadFont();
   display::ClearBuffer(FrameBuffer);
+  scroller_.InitScroller();
 }
 
 void Intro::ComposeFrame() {
@@ -35,6 +43,8 @@ void Intro::ComposeFrame() {
   starfield_.MoveStars();
   starfield_.DrawStars(FrameBuffer);
   starfield_.AgeStars();
+  logo_.DrawLogo();
+  scroller_.UpdateScroller();
   display::CopyDwords(FrameBuffer, vga_.VideoMemory(), 16000);
 }
 
@@ -47,6 +57,8 @@ void Intro::FrameLoop() {
 }
 
 void Intro::ShutDown() {
+  scroller_.FreeScroller();
+  font_.FreeFont();
   runtime_.FreeMem(starfield_.StarFieldBlock(), stars::kStarFieldBytes);
   // The key that ended the loop is consumed, so it does not reach the shell; any others stay.
   if (KeyWaiting()) vga_.ReadKeyExtended();

@@ -8,6 +8,9 @@
 
 #include "display/palette.h"
 #include "display/primitives.h"
+#include "effects/logo/logo.h"
+#include "effects/scroller/font.h"
+#include "effects/scroller/scroller.h"
 #include "effects/stars/starfield.h"
 #include "pc/machine.h"
 
@@ -41,6 +44,9 @@ class Intro {
   display::Vga vga_;
   display::Palette palette_;
   stars::Starfield starfield_;
+  logo::Logo logo_;
+  scroller::Font font_;
+  scroller::Scroller scroller_;
 };
 
 }  // namespace driver

@@ -43,9 +43,14 @@ int Runtime::Run(const std::function<void()>& program) {
   RunExitProcs();
   if (error_pending_) {
     char report[64];
-    std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.\n", error_code_,
+    std::snprintf(report, sizeof report, "Runtime error %03d at %04X:%04X.", error_code_,
                   error_address_.segment, error_address_.offset);
-    Print(report);
+    // DOS writes it at the cursor of the text screen, as it does standard output.
+    TextScreen& screen = vga_.text();
+    for (const char* c = report; *c != '\0'; ++c) screen.Put(*c, text_attribute_);
+    screen.Put('\r', text_attribute_);
+    screen.Put('\n', text_attribute_);
+    Print(std::string(report) + "\n");
   }
   return code;
 }

@@ -1,0 +1,62 @@
+// The one-line text scroller on screen rows 172..188, in front of the stars and the logo.
+//   scroller::Scroller scroller(runtime, font, frame_buffer);   // after font.LoadFont()
+//   scroller.InitScroller();
+//   scroller.UpdateScroller();     // every frame, after the logo, before the copy to the screen
+//   scroller.FreeScroller();       // at shutdown, before font.FreeFont()
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "effects/scroller/font.h"
+#include "effects/scroller/scroll_text.h"
+#include "pc/runtime.h"
+
+namespace scroller {
+
+// Copies count bytes in ascending order; a source byte equal to key leaves its destination byte.
+void BlitTransparent(const uint8_t* source, uint8_t* destination, uint16_t count, uint8_t key);
+
+class Scroller {
+ public:
+  // The strip: 17 rows of 338 bytes in a 340 x 17 block. Columns 0..319 are the visible window,
+  // 320..335 the hidden character cell, 336..337 stay 0 and feed blanks in from the right.
+  static constexpr int kStripRows = 17;
+  static constexpr int kStripStride = 338;
+  static constexpr uint32_t kStripBlockBytes = 340 * 17;  // 5,780
+  static constexpr int kVisibleColumns = 320;
+  static constexpr int kCellColumn = 320;
+  static constexpr int kScreenRow = 172;   // strip row 0 on the screen
+  static constexpr int kShiftDwords = 84;  // 336 bytes, 2 pixels a frame
+  static constexpr uint8_t kCharacterFrames = 10;
+  static constexpr uint8_t kNarrowMarkTimer = 3;  // ". , : /" take 7 frames instead of 10
+  static constexpr uint8_t kMarkColour = 113;
+
+  // frame_buffer is the driver's FrameBuffer pointer, read at every update.
+  Scroller(pc::Runtime& runtime, const Font& font, uint8_t* const& frame_buffer)
+      : Scroller(runtime, font, frame_buffer, std::string_view(ScrollText, kScrollTextLength)) {}
+  // Scrolls text instead of ScrollText (characters 1..text.size()); text must outlive it.
+  Scroller(pc::Runtime& runtime, const Font& font, uint8_t* const& frame_buffer,
+           std::string_view text)
+      : runtime_(runtime), font_(font), frame_buffer_(frame_buffer), text_(text) {}
+
+  void InitScroller();
+  void UpdateScroller();
+  void FreeScroller();
+  void PutNextChar();
+
+  uint8_t* ScrollBuffer = nullptr;
+  int16_t ScrollPosition = 1;  // number of the next character, 1-based
+  uint8_t ScrollTimer = 0;     // frames since the last character
+
+ private:
+  // Draws a punctuation mark into the cell; false when c is not one.
+  bool DrawMark(char c);
+
+  pc::Runtime& runtime_;
+  const Font& font_;
+  uint8_t* const& frame_buffer_;
+  std::string_view text_;
+};
+
+}  // namespace scroller

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "effects/logo/draw_line.h"
+#include "effects/logo/logo.h"
+
+namespace logo {
+namespace {
+
+constexpr std::size_t kPictureBytes = 320 * 200;
+
+class LogoTrailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    logo_.BuildTables();
+    logo_.ScaleLogo();
+    logo_.PrimeTrail();
+  }
+
+  void ClearFrame() { std::fill(buffer_.begin(), buffer_.begin() + kPictureBytes, uint8_t{0}); }
+
+  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kPictureBytes + 1);
+  uint8_t* frame_ = buffer_.data();
+  Logo logo_{frame_};
+};
+
+TEST_F(LogoTrailTest, PrimeTrailFillsAllFiveFramesWithTheStartPose) {
+  EXPECT_EQ(logo_.TiltAngle, 127);
+  EXPECT_EQ(logo_.TurnAngle, 127);
+  EXPECT_EQ(logo_.RollAngle, 0);
+  const TrailFrame& first = logo_.LogoTrail[0];
+  EXPECT_NE(first, TrailFrame{});
+  for (std::size_t n = 1; n < kTrailLength; ++n) {
+    EXPECT_EQ(logo_.LogoTrail[n], first) << "frame " << n + 1;
+  }
+}
+
+TEST_F(LogoTrailTest, ShiftTrailMovesEveryFrameOneBack) {
+  for (std::size_t n = 0; n < kTrailLength; ++n) {
+    logo_.LogoTrail[n].fill({static_cast<int16_t>(n + 1), 0, 0, 0});
+  }
+  logo_.ShiftTrail();
+  const int16_t expected[] = {1, 1, 2, 3, 4};
+  for (std::size_t n = 0; n < kTrailLength; ++n) {
+    EXPECT_EQ(logo_.LogoTrail[n][157].x1, expected[n]) << "frame " << n + 1;
+  }
+}
+
+TEST_F(LogoTrailTest, FirstFrameShowsFiveCoincidingCopiesInTheNewestColour) {
+  // Let the logo come down far enough to be on screen, then start the trail again there.
+  for (int frame = 1; frame <= 300; ++frame) logo_.AdvancePose();
+  logo_.PrimeTrail();
+  ClearFrame();
+  logo_.DrawLogo();
+  const auto set = std::count_if(buffer_.begin(), buffer_.begin() + kPictureBytes,
+                                 [](uint8_t p) { return p != 0; });
+  const auto newest = std::count(buffer_.begin(), buffer_.begin() + kPictureBytes, uint8_t{1});
+  EXPECT_GT(set, 1000);
+  EXPECT_EQ(newest, set);
+  EXPECT_EQ(buffer_[kPictureBytes], 0) << "the spare byte is never drawn";
+}
+
+TEST_F(LogoTrailTest, DrawLogoDrawsIntoTheBufferSetAfterConstruction) {
+  std::vector<uint8_t> later(kPictureBytes + 1);
+  uint8_t* pointer = nullptr;
+  Logo logo(pointer);
+  logo.BuildTables();
+  logo.ScaleLogo();
+  logo.PrimeTrail();
+  for (int frame = 1; frame <= 300; ++frame) logo.AdvancePose();
+  pointer = later.data();
+  logo.DrawLogo();
+  EXPECT_GT(std::count(later.begin(), later.end(), uint8_t{1}), 0);
+}
+
+// The composed picture is the five poses drawn alone, each pixel taking the colour of the newest
+// pose that covers it; and somewhere the newest pose crosses an older one.
+TEST_F(LogoTrailTest, NewestPoseStaysOnTop) {
+  for (int frame = 1; frame <= 330; ++frame) {
+    ClearFrame();
+    logo_.DrawLogo();
+  }
+  std::vector<std::vector<uint8_t>> alone(kTrailLength, std::vector<uint8_t>(kPictureBytes));
+  for (std::size_t n = 0; n < kTrailLength; ++n) {
+    for (const LogoLine& l : logo_.LogoTrail[n]) {
+      DrawLine(l.x1, l.y1, l.x2, l.y2, alone[n].data(), 1);
+    }
+  }
+  int crossings = 0;
+  for (std::size_t p = 0; p < kPictureBytes; ++p) {
+    uint8_t expected = 0;
+    for (std::size_t n = kTrailLength; n > 0; --n) {
+      if (alone[n - 1][p] != 0) expected = static_cast<uint8_t>(n);
+    }
+    ASSERT_EQ(buffer_[p], expected) << "pixel (" << p % 320 << ", " << p / 320 << ")";
+    if (alone[0][p] != 0 && (alone[1][p] | alone[2][p] | alone[3][p] | alone[4][p]) != 0) {
+      ++crossings;
+    }
+  }
+  EXPECT_GT(crossings, 0);
+}
+
+TEST_F(LogoTrailTest, DrawLogoShiftsProjectsAndAdvancesOncePerFrame) {
+  const TrailFrame primed = logo_.LogoTrail[0];
+  ClearFrame();
+  logo_.DrawLogo();  // frame 1 shows the start pose once more
+  EXPECT_EQ(logo_.LogoTrail[0], primed);
+  EXPECT_EQ(logo_.ZoomIndex, 1);
+  EXPECT_EQ(logo_.LogoDrop, 299);
+  logo_.DrawLogo();
+  EXPECT_NE(logo_.LogoTrail[0], primed);
+  EXPECT_EQ(logo_.LogoTrail[1], primed);
+  EXPECT_EQ(logo_.LogoTrail[4], primed);
+  EXPECT_EQ(logo_.LogoDrop, 298);
+}
+
+}  // namespace
+}  // namespace logo

@@ -1,0 +1,317 @@
+#include <adplug/d00.h>
+#include <adplug/fprovide.h>
+#include <adplug/nemuopl.h>
+#include <binstr.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "content/song_compiler.h"
+#include "music/song_module.h"
+
+namespace music {
+namespace {
+
+constexpr int kTicksPerSecond = 70;
+constexpr size_t kChannels = 9;
+
+uint16_t WordAt(size_t at) {
+  return static_cast<uint16_t>(SongModule.at(at) | SongModule.at(at + 1) << 8);
+}
+
+uint16_t SubsongTable() { return WordAt(107); }
+uint16_t SequenceTable() { return WordAt(109); }
+uint16_t TrackOffset(size_t channel) { return WordAt(SubsongTable() + 2 * channel); }
+
+// Rows of a pattern as the player counts them: every note, rest or hold event takes
+// 1 + (count & 1Fh) rows; effect words (count 40h and up) take none.
+int PatternRows(uint16_t pattern) {
+  int rows = 0;
+  for (size_t at = WordAt(SequenceTable() + 2u * pattern); WordAt(at) != 0xFFFF; at += 2) {
+    int count = WordAt(at) >> 8;
+    if (count < 0x40) rows += 1 + (count & 0x1F);
+  }
+  return rows;
+}
+
+// The pattern numbers of a channel's order list, transposes skipped, up to the final jump.
+std::vector<uint16_t> OrderPatterns(size_t channel) {
+  std::vector<uint16_t> patterns;
+  for (size_t at = TrackOffset(channel) + 2u; WordAt(at) != 0xFFFF; at += 2) {
+    if (WordAt(at) < 0x8000) patterns.push_back(WordAt(at));
+  }
+  return patterns;
+}
+
+// Ticks from one pass of a channel's order list to the next: a row every 128 / speed ticks.
+int LoopTicks(size_t channel) {
+  int rows = 0;
+  for (uint16_t pattern : OrderPatterns(channel)) rows += PatternRows(pattern);
+  return rows * 128 / WordAt(TrackOffset(channel));
+}
+
+size_t FirstUsedChannel() {
+  size_t channel = 0;
+  while (channel + 1 < kChannels && TrackOffset(channel) == 0) ++channel;
+  return channel;
+}
+
+int SongLoopTicks() { return LoopTicks(FirstUsedChannel()); }
+
+// Hands the player the module from memory, whatever file name it asks for.
+class MemoryProvider : public CFileProvider {
+ public:
+  binistream* open(std::string) const override {
+    auto* stream = new binisstream(bytes_.data(), bytes_.size());
+    stream->setFlag(binio::BigEndian, false);
+    stream->setFlag(binio::FloatIEEE);
+    return stream;
+  }
+  void close(binistream* stream) const override { delete stream; }
+
+ private:
+  mutable std::vector<uint8_t> bytes_{SongModule.begin(), SongModule.end()};
+};
+
+// An OPL that keeps the register writes of each tick.
+class RecordingOpl : public Copl {
+ public:
+  struct Write {
+    int reg;
+    int value;
+    bool operator==(const Write&) const = default;
+  };
+
+  void write(int reg, int value) override { ticks_.back().push_back({reg, value}); }
+  void init() override {}
+  void StartTick() { ticks_.emplace_back(); }
+  const std::vector<Write>& Tick(size_t tick) const { return ticks_.at(tick); }
+
+  // Channels whose key-on bit was set (0 to 1) during ticks [from, to).
+  std::array<int, kChannels> KeyOns(size_t from, size_t to) const {
+    std::array<int, kChannels> key_ons{};
+    std::array<bool, kChannels> keyed{};
+    for (size_t t = 0; t < to; ++t) {
+      for (const Write& w : ticks_[t]) {
+        if (w.reg < 0xB0 || w.reg > 0xB8) continue;
+        auto channel = static_cast<size_t>(w.reg - 0xB0);
+        bool on = (w.value & 0x20) != 0;
+        if (on && !keyed[channel] && t >= from) ++key_ons[channel];
+        keyed[channel] = on;
+      }
+    }
+    return key_ons;
+  }
+
+ private:
+  std::vector<std::vector<Write>> ticks_{1};  // tick 0: what load and rewind write
+};
+
+std::unique_ptr<Cd00Player> LoadSong(Copl& opl) {
+  auto player = std::make_unique<Cd00Player>(&opl);
+  MemoryProvider provider;
+  if (!player->load("velmora.d00", provider)) return nullptr;
+  return player;
+}
+
+TEST(SongModuleTest, IsTheCompiledSongSource) {
+  std::ifstream in(VELMORA_SOURCE_DIR "/src/music/song/velmora.song", std::ios::binary);
+  ASSERT_TRUE(in) << "cannot read velmora.song";
+  std::ostringstream source;
+  source << in.rdbuf();
+  std::vector<uint8_t> compiled = content::CompileSong(source.str());
+  EXPECT_EQ(compiled, std::vector<uint8_t>(SongModule.begin(), SongModule.end()))
+      << "song_module.inc is stale: run compile_song src/music/song/velmora.song "
+         "src/music/song_module.inc and set kSongModuleBytes to "
+      << compiled.size();
+}
+
+TEST(SongModuleTest, HeaderIsAVersion4ModuleAt70Ticks) {
+  const std::array<uint8_t, 11> head = {0x4A, 0x43, 0x48, 0x26, 0x02, 0x66, 0, 4, 70, 1, 0};
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), SongModule.begin()));
+  EXPECT_EQ(std::string(SongModule.begin() + 11, SongModule.begin() + 43),
+            "Velmora Intro                   ");
+  EXPECT_EQ(std::string(SongModule.begin() + 43, SongModule.begin() + 75),
+            "Nyx                             ");
+  EXPECT_TRUE(std::all_of(SongModule.begin() + 75, SongModule.begin() + 107,
+                          [](uint8_t b) { return b == 0; }));
+  for (size_t field = 107; field < 117; field += 2) {
+    EXPECT_GE(WordAt(field), 119) << field;
+    EXPECT_LT(WordAt(field), SongModule.size()) << field;
+  }
+  EXPECT_EQ(WordAt(117), 0xFFFF);
+  // The info text is empty: its end mark is the module's last two bytes.
+  EXPECT_EQ(WordAt(113), SongModule.size() - 2);
+  EXPECT_EQ(WordAt(SongModule.size() - 2), 0xFFFF);
+}
+
+TEST(SongModuleTest, FiveChannelsLoopToTheirStartInStepForOver40Seconds) {
+  std::vector<size_t> used;
+  for (size_t c = 0; c < kChannels; ++c) {
+    if (TrackOffset(c) != 0) used.push_back(c);
+  }
+  ASSERT_EQ(used.size(), 5u);
+  const int loop_ticks = SongLoopTicks();
+  for (size_t c : used) {
+    size_t at = TrackOffset(c) + 2u;
+    while (WordAt(at) != 0xFFFF) at += 2;
+    EXPECT_EQ(WordAt(at + 2), 0) << "channel " << c << " must jump back to order entry 0";
+    EXPECT_EQ(LoopTicks(c), loop_ticks) << "channel " << c;
+  }
+  EXPECT_GE(loop_ticks, 40 * kTicksPerSecond);
+}
+
+TEST(SongModuleTest, AdPlugLoadsItFromMemory) {
+  RecordingOpl opl;
+  std::unique_ptr<Cd00Player> player = LoadSong(opl);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->gettitle(), "Velmora Intro");
+  EXPECT_EQ(player->getauthor(), "Nyx");
+  EXPECT_EQ(player->gettype(), "EdLib packed (version 4)");
+  EXPECT_EQ(player->getsubsongs(), 1u);
+  EXPECT_EQ(player->getrefresh(), 70.0f);
+}
+
+TEST(SongModuleTest, AdPlugPlaysItForTenMinutesRepeatingEveryLoop) {
+  RecordingOpl opl;
+  std::unique_ptr<Cd00Player> player = LoadSong(opl);
+  ASSERT_NE(player, nullptr);
+  player->rewind(0);
+  constexpr size_t kTicks = 10 * 60 * kTicksPerSecond;
+  for (size_t t = 1; t <= kTicks; ++t) {
+    opl.StartTick();
+    player->update();
+  }
+
+  // Every used channel still starts notes in the last ten seconds; the others never play.
+  std::array<int, kChannels> key_ons = opl.KeyOns(kTicks - 10 * kTicksPerSecond, kTicks + 1);
+  for (size_t c = 0; c < kChannels; ++c) {
+    if (TrackOffset(c) != 0) {
+      EXPECT_GT(key_ons[c], 0) << "channel " << c;
+    } else {
+      EXPECT_EQ(opl.KeyOns(0, kTicks + 1)[c], 0) << "channel " << c;
+    }
+  }
+
+  // Once the song has passed its loop point, the chip sees the same writes on every pass.
+  const auto loop = static_cast<size_t>(SongLoopTicks());
+  ASSERT_LE(10 * loop, kTicks);
+  for (size_t t = 2 * loop; t < 3 * loop; ++t) {
+    ASSERT_EQ(opl.Tick(t), opl.Tick(t + loop)) << "tick " << t;
+    ASSERT_EQ(opl.Tick(t), opl.Tick(t + 7 * loop)) << "tick " << t;
+  }
+}
+
+// One pass through the Nuked OPL3 core (OPL2 mode) at the chip's own rate.
+TEST(SongModuleTest, SoundsWithoutClippingOrSilence) {
+  constexpr int kRate = 49716;
+  CNemuopl opl(kRate);
+  std::unique_ptr<Cd00Player> player = LoadSong(opl);
+  ASSERT_NE(player, nullptr);
+  player->rewind(0);
+  const int ticks = SongLoopTicks();
+  std::vector<short> frames;
+  int peak = 0;
+  double sum_squares = 0;
+  int64_t samples = 0;
+  for (int t = 0; t < ticks; ++t) {
+    player->update();
+    const int from = t * kRate / kTicksPerSecond;
+    const int count = (t + 1) * kRate / kTicksPerSecond - from;
+    frames.assign(2 * static_cast<size_t>(count), 0);  // stereo frames
+    opl.update(frames.data(), count);
+    for (size_t i = 0; i < frames.size(); i += 2) {
+      peak = std::max(peak, std::abs(static_cast<int>(frames[i])));
+      sum_squares += static_cast<double>(frames[i]) * frames[i];
+      ++samples;
+    }
+  }
+  const double rms = std::sqrt(sum_squares / static_cast<double>(samples));
+  EXPECT_LT(peak, 0.9 * 32768);
+  EXPECT_GT(peak, 0.25 * 32768);
+  EXPECT_GT(rms, 0.05 * 32768);
+}
+
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    std::filesystem::path candidate = std::filesystem::path(dir) / program;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
+uint32_t LittleEndian(const std::vector<char>& bytes, size_t at, int size) {
+  uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i)
+    value = value << 8 | static_cast<uint8_t>(bytes.at(at + static_cast<size_t>(i)));
+  return value;
+}
+
+// Debian's command-line player, writing one pass of the song to a WAV file.
+TEST(SongModuleTest, AdplayRendersItToSound) {
+  const std::string adplay = FindOnPath("adplay");
+  if (adplay.empty()) GTEST_SKIP() << "adplay is not installed";
+  const std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) / ("velmora_song_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path module = dir / "velmora.d00";
+  const std::filesystem::path wav = dir / "velmora.wav";
+  {
+    std::ofstream out(module, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(SongModule.data()),
+              static_cast<std::streamsize>(SongModule.size()));
+  }
+  const std::string command = "'" + adplay + "' -O disk -d '" + wav.string() + "' -o -q '" +
+                              module.string() + "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  std::ifstream in(wav, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(dir);
+  ASSERT_GE(bytes.size(), 44u);
+  ASSERT_EQ(std::string(bytes.data(), 4), "RIFF");
+  ASSERT_EQ(std::string(bytes.data() + 8, 4), "WAVE");
+  uint32_t channels = 0, rate = 0, bits = 0;
+  size_t data_at = 0, data_bytes = 0;
+  for (size_t at = 12; at + 8 <= bytes.size();) {
+    const std::string id(bytes.data() + at, 4);
+    const uint32_t size = LittleEndian(bytes, at + 4, 4);
+    if (id == "fmt ") {
+      channels = LittleEndian(bytes, at + 10, 2);
+      rate = LittleEndian(bytes, at + 12, 4);
+      bits = LittleEndian(bytes, at + 22, 2);
+    } else if (id == "data") {
+      data_at = at + 8;
+      data_bytes = std::min<size_t>(size, bytes.size() - data_at);
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  ASSERT_EQ(bits, 16u);
+  ASSERT_GT(channels, 0u);
+  ASSERT_GT(rate, 0u);
+  int peak = 0;
+  for (size_t at = data_at; at + 1 < data_at + data_bytes; at += 2) {
+    peak = std::max(peak, std::abs(static_cast<int16_t>(LittleEndian(bytes, at, 2))));
+  }
+  EXPECT_GT(peak, 0.1 * 32768) << "adplay wrote silence";
+  // With --once adplay stops when every channel has looped: one pass of the song.
+  const double seconds = static_cast<double>(data_bytes) / (2.0 * channels * rate);
+  EXPECT_NEAR(seconds, SongLoopTicks() / static_cast<double>(kTicksPerSecond), 0.5);
+}
+
+}  // namespace
+}  // namespace music

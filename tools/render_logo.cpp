@@ -1,0 +1,180 @@
+// Renders the logo for a look by eye: the grid drawing enlarged, and frames of the logo alone
+// (trail colours only, no stars) as the screen shows them, 4:3 with tall pixels.
+//   render_logo [output-folder] [frame ...]      defaults: /tmp and frames 1 200 301 330 400
+// Writes logo_grid.png and logo_frame_<n>.png; logo_frame.png is the last frame asked for.
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "effects/logo/logo.h"
+#include "effects/logo/logo_lines.h"
+
+namespace {
+
+struct Rgb {
+  uint8_t r = 0;
+  uint8_t g = 0;
+  uint8_t b = 0;
+};
+
+class Image {
+ public:
+  Image(int width, int height) : width_(width), height_(height), pixels_(Size(width, height)) {}
+
+  void Set(int x, int y, Rgb c) {
+    if (x >= 0 && x < width_ && y >= 0 && y < height_) {
+      pixels_[Index(x, y)] = c;
+    }
+  }
+  Rgb Get(int x, int y) const { return pixels_[Index(x, y)]; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  bool WritePng(const std::string& path) const {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, &info);
+      std::fclose(file);
+      return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width_), static_cast<png_uint_32>(height_), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>(width_) * 3);
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        const Rgb c = Get(x, y);
+        const auto i = static_cast<size_t>(x) * 3;
+        row[i] = c.r;
+        row[i + 1] = c.g;
+        row[i + 2] = c.b;
+      }
+      png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+  }
+
+ private:
+  static size_t Size(int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h); }
+  size_t Index(int x, int y) const {
+    return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
+  }
+
+  int width_;
+  int height_;
+  std::vector<Rgb> pixels_;
+};
+
+// A thick line for the enlarged grid picture, sampled densely along its length.
+void ThickLine(Image& image, double x1, double y1, double x2, double y2, double radius, Rgb c) {
+  const double length = std::hypot(x2 - x1, y2 - y1);
+  const int steps = std::max(1, static_cast<int>(length * 2));
+  const int r = static_cast<int>(std::ceil(radius));
+  for (int i = 0; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    const double x = x1 + (x2 - x1) * t;
+    const double y = y1 + (y2 - y1) * t;
+    for (int oy = -r; oy <= r; ++oy) {
+      for (int ox = -r; ox <= r; ++ox) {
+        if (ox * ox + oy * oy <= radius * radius) {
+          image.Set(static_cast<int>(std::lround(x)) + ox, static_cast<int>(std::lround(y)) + oy,
+                    c);
+        }
+      }
+    }
+  }
+}
+
+Image RenderGrid() {
+  constexpr int kCell = 32;  // pixels per grid unit across; a unit is 13 x 10 in the model
+  constexpr int kCellY = kCell * 10 / 13;
+  constexpr int kMargin = 24;
+  Image image(kMargin * 2 + logo::kGridMaxX * kCell, kMargin * 2 + logo::kGridMaxY * kCellY);
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) image.Set(x, y, {16, 16, 24});
+  }
+  auto px = [&](int gx) { return static_cast<double>(kMargin + gx * kCell); };
+  auto py = [&](int gy) { return static_cast<double>(kMargin + gy * kCellY); };
+  for (int gy = 0; gy <= logo::kGridMaxY; ++gy) {
+    for (int gx = 0; gx <= logo::kGridMaxX; ++gx) {
+      const bool origin = gx == 11 && gy == 11;
+      ThickLine(image, px(gx), py(gy), px(gx), py(gy), origin ? 3.0 : 1.0,
+                origin ? Rgb{255, 60, 60} : Rgb{90, 90, 110});
+    }
+  }
+  for (const logo::LogoLine& line : logo::LogoDrawing()) {
+    const bool slanted = line.x1 != line.x2 && line.y1 != line.y2;
+    ThickLine(image, px(line.x1), py(line.y1), px(line.x2), py(line.y2), 1.6,
+              slanted ? Rgb{255, 200, 80} : Rgb{120, 200, 255});
+  }
+  return image;
+}
+
+// Trail colours 0..5 as the palette holds them (6-bit components scaled to 8 bits).
+constexpr std::array<std::array<int, 3>, 6> kTrailPalette = {
+    {{0, 0, 0}, {19, 30, 63}, {0, 0, 37}, {0, 0, 29}, {0, 0, 21}, {0, 0, 0}}};
+
+Image RenderFrame(const std::vector<uint8_t>& frame) {
+  constexpr int kScale = 3;
+  constexpr int kWidth = 320 * kScale;
+  constexpr int kHeight = kWidth * 3 / 4;  // the picture fills a 4:3 screen
+  Image image(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    const int sy = y * 200 / kHeight;
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t index = frame[static_cast<size_t>(sy * 320 + x / kScale)];
+      Rgb c{255, 0, 255};
+      if (index < kTrailPalette.size()) {
+        const auto& p = kTrailPalette[index];
+        c = {static_cast<uint8_t>(p[0] * 255 / 63), static_cast<uint8_t>(p[1] * 255 / 63),
+             static_cast<uint8_t>(p[2] * 255 / 63)};
+      }
+      image.Set(x, y, c);
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder = argc > 1 ? argv[1] : "/tmp";
+  std::vector<int> frames;
+  for (int i = 2; i < argc; ++i) frames.push_back(std::atoi(argv[i]));
+  if (frames.empty()) frames = {1, 200, 301, 330, 400};
+
+  bool ok = RenderGrid().WritePng(folder + "/logo_grid.png");
+
+  std::vector<uint8_t> frame_buffer(64001);
+  uint8_t* buffer = frame_buffer.data();
+  logo::Logo logo(buffer);
+  logo.BuildTables();
+  logo.ScaleLogo();
+  logo.PrimeTrail();
+  const int last = *std::max_element(frames.begin(), frames.end());
+  for (int n = 1; n <= last; ++n) {
+    std::fill(frame_buffer.begin(), frame_buffer.end() - 1, uint8_t{0});
+    logo.DrawLogo();
+    if (std::find(frames.begin(), frames.end(), n) != frames.end()) {
+      const Image image = RenderFrame(frame_buffer);
+      ok = image.WritePng(folder + "/logo_frame_" + std::to_string(n) + ".png") && ok;
+      if (n == frames.back()) ok = image.WritePng(folder + "/logo_frame.png") && ok;
+    }
+  }
+  if (!ok) std::fprintf(stderr, "render_logo: could not write into %s\n", folder.c_str());
+  return ok ? 0 : 1;
+}
