@@ -8,7 +8,13 @@ namespace display {
 
 void CopyDwords(const uint8_t* source, uint8_t* destination, uint16_t count) {
   // One 32-bit move after the other, ascending: an overlapping copy with the source above the
-  // destination reads every byte before it is overwritten.
+  // destination reads every byte before it is overwritten. That is a move, so the library's
+  // move does it where the result is the same: the source above or apart from the destination.
+  const size_t bytes = 4u * count;
+  if (source >= destination || source + bytes <= destination) {
+    std::memmove(destination, source, bytes);
+    return;
+  }
   for (uint32_t k = 0; k < count; ++k) {
     uint32_t word;
     std::memcpy(&word, source + 4 * k, 4);

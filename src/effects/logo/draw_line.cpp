@@ -36,6 +36,25 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer, u
   }
 
   int32_t error = major / 2;
+  // A line is convex: with both end points on the screen every pixel is, and the walk can step
+  // an address instead of testing each pixel. The pixels are the same either way.
+  if (x1 >= 0 && x1 < kWidth && y1 >= 0 && y1 < kHeight && x2 >= 0 && x2 < kWidth && y2 >= 0 &&
+      y2 < kHeight) {
+    uint8_t* pixel = buffer + y1 * kWidth + x1;
+    const int32_t straight_step = straight_y * kWidth + straight_x;
+    const int32_t diagonal_step = diagonal_y * kWidth + diagonal_x;
+    for (int32_t count = major + 1; count > 0; --count) {
+      *pixel = colour;
+      error += minor;
+      if (error >= major) {
+        error -= major;
+        pixel += diagonal_step;
+      } else {
+        pixel += straight_step;
+      }
+    }
+    return;
+  }
   int32_t x = x1;
   int32_t y = y1;
   for (int32_t count = major + 1; count > 0; --count) {
