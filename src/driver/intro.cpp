@@ -10,7 +10,8 @@ Intro::Intro(pc::Machine& machine)
       starfield_(runtime_),
       logo_(FrameBuffer),
       font_(runtime_),
-      scroller_(runtime_, font_, FrameBuffer) {}
+      scroller_(runtime_, font_, FrameBuffer),
+      music_(machine) {}
 
 bool Intro::KeyWaiting() { return machine_.BiosKeystrokeWaiting(); }
 
@@ -19,6 +20,9 @@ void Intro::Main() {
     runtime_.WriteLine(kProcessorMessage);
     runtime_.Halt(1);
   }
+  // The song starts before anything else is set up, so it already plays during set-up.
+  MusicPresent = music_.MusicDetect();
+  if (MusicPresent) music_.MusicStart();
   StartUp();
   FrameLoop();
   ShutDown();
@@ -65,6 +69,7 @@ void Intro::ShutDown() {
   palette_.FadeOut();
   runtime_.FreeMem(FrameBuffer, display::kFrameBufferBytes);
   FrameBuffer = nullptr;
+  if (MusicPresent) music_.MusicStop();
   vga_.SetVideoMode(0x0003);
   runtime_.WriteLine(kFarewellLine);
 }

@@ -12,6 +12,7 @@
 #include "effects/scroller/font.h"
 #include "effects/scroller/scroller.h"
 #include "effects/stars/starfield.h"
+#include "music/music_driver.h"
 #include "pc/machine.h"
 
 namespace driver {
@@ -47,6 +48,7 @@ class Intro {
   logo::Logo logo_;
   scroller::Font font_;
   scroller::Scroller scroller_;
+  music::MusicDriver music_;
 };
 
 }  // namespace driver

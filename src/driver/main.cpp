@@ -1,10 +1,12 @@
 // velmora: the intro on the PC model, in a window or headless.
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/common/options.h"
 #include "host/headless/headless_main.h"
+#include "music/song_module.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -20,6 +22,17 @@ int main(int argc, char** argv) {
   }
   if (options.version) {
     std::puts("velmora 1.0.0");
+    return 0;
+  }
+  if (!options.export_song.empty()) {
+    std::ofstream file(options.export_song, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(music::SongModule.data()),
+               static_cast<std::streamsize>(music::SongModule.size()));
+    file.close();
+    if (!file) {
+      std::fprintf(stderr, "velmora: cannot write '%s'\n", options.export_song.c_str());
+      return 2;
+    }
     return 0;
   }
   if (options.headless) return host::RunHeadless(options);

@@ -3,9 +3,32 @@
 #include <adplug/nemuopl.h>
 
 #include <algorithm>
-#include <vector>
 
 namespace pc {
+
+namespace {
+
+constexpr uint8_t kStatusOpl2Bits = 0x06;
+constexpr uint8_t kStatusIrq = 0x80;
+constexpr uint8_t kStatusTimer1 = 0x40;
+constexpr uint8_t kStatusTimer2 = 0x20;
+
+}  // namespace
+
+void FmChip::Timer::Update(Nanoseconds t) {
+  if (!running || t < next_overflow) return;
+  if (!masked) expired = true;
+  // The preset cannot have changed since the last update, so every overflow up to t took the
+  // same period.
+  const Nanoseconds period = Period();
+  next_overflow += ((t - next_overflow) / period + 1) * period;
+}
+
+void FmChip::Timer::Start(Nanoseconds t) {
+  if (running) return;  // only the 0-to-1 edge of the start bit loads the preset
+  running = true;
+  next_overflow = t + Period();
+}
 
 FmChip::FmChip(bool present, int sample_rate) : present_(present), sample_rate_(sample_rate) {
   if (present_) opl_ = std::make_unique<CNemuopl>(sample_rate_);
@@ -13,12 +36,71 @@ FmChip::FmChip(bool present, int sample_rate) : present_(present), sample_rate_(
 
 FmChip::~FmChip() = default;
 
-uint8_t FmChip::read_p388(Nanoseconds) { return present_ ? 0x00 : 0xFF; }
+Nanoseconds FmChip::Access(Nanoseconds now) {
+  const Nanoseconds t = std::max(now, bus_free_);
+  bus_free_ = t + kBusAccess;
+  timer1_.Update(t);
+  timer2_.Update(t);
+  return t;
+}
 
-void FmChip::write_p388(uint8_t address, Nanoseconds) { address_ = address; }
+uint8_t FmChip::read_p388(Nanoseconds now) {
+  if (!present_) return 0xFF;
+  Access(now);
+  uint8_t status = kStatusOpl2Bits;
+  if (timer1_.expired) status |= kStatusTimer1;
+  if (timer2_.expired) status |= kStatusTimer2;
+  if (timer1_.expired || timer2_.expired) status |= kStatusIrq;
+  return status;
+}
 
-void FmChip::write_p389(uint8_t value, Nanoseconds) {
-  if (present_) opl_->write(address_, value);
+void FmChip::write_p388(uint8_t address, Nanoseconds now) {
+  if (!present_) return;
+  Access(now);
+  address_ = address;
+}
+
+void FmChip::write_p389(uint8_t value, Nanoseconds now) {
+  if (!present_) return;
+  const Nanoseconds t = Access(now);
+  registers_[address_] = value;
+  if (logging_) log_.push_back({t, address_, value});
+  switch (address_) {
+    case 0x02:
+      timer1_.preset = value;
+      break;
+    case 0x03:
+      timer2_.preset = value;
+      break;
+    case 0x04:
+      WriteTimerControl(value, t);
+      break;
+    default:
+      break;
+  }
+  opl_->write(address_, value);
+}
+
+void FmChip::WriteTimerControl(uint8_t value, Nanoseconds t) {
+  if (value & 0x80) {
+    timer1_.expired = false;
+    timer2_.expired = false;
+    return;
+  }
+  timer1_.masked = (value & 0x40) != 0;
+  timer2_.masked = (value & 0x20) != 0;
+  if (timer1_.masked) timer1_.expired = false;
+  if (timer2_.masked) timer2_.expired = false;
+  if (value & 0x01) {
+    timer1_.Start(t);
+  } else {
+    timer1_.running = false;
+  }
+  if (value & 0x02) {
+    timer2_.Start(t);
+  } else {
+    timer2_.running = false;
+  }
 }
 
 void FmChip::Render(int16_t* out, size_t frames) {
@@ -26,10 +108,14 @@ void FmChip::Render(int16_t* out, size_t frames) {
     std::fill(out, out + frames, int16_t{0});
     return;
   }
-  // The core renders stereo; the OPL2 puts the same signal on both sides.
-  std::vector<int16_t> stereo(frames * 2);
-  opl_->update(stereo.data(), static_cast<int>(frames));
-  for (size_t i = 0; i < frames; ++i) out[i] = stereo[i * 2];
+  // The core renders stereo; in OPL2 mode both sides carry the same signal.
+  while (frames > 0) {
+    const size_t n = std::min(frames, stereo_.size() / 2);
+    opl_->update(stereo_.data(), static_cast<int>(n));
+    for (size_t i = 0; i < n; ++i) out[i] = stereo_[i * 2];
+    out += n;
+    frames -= n;
+  }
 }
 
 }  // namespace pc

@@ -2,33 +2,62 @@
 
 namespace pc {
 
+namespace {
+
+uint32_t FromBcd(uint32_t count) {
+  return (count >> 12 & 0xF) * 1000 + (count >> 8 & 0xF) * 100 + (count >> 4 & 0xF) * 10 +
+         (count & 0xF);
+}
+
+}  // namespace
+
 Nanoseconds Pit::TimeOfTick(int64_t tick) {
-  return MulDiv(tick, kSecond, kInputHz) + (tick * kSecond % kInputHz != 0 ? 1 : 0);
+  // Rounded up, so that an edge has always happened by the time it names.
+  const __int128 scaled = static_cast<__int128>(tick) * kSecond;
+  return static_cast<Nanoseconds>(scaled / kInputHz + (scaled % kInputHz != 0 ? 1 : 0));
 }
 
 int64_t Pit::TicksBy(Nanoseconds t) { return MulDiv(t, kInputHz, kSecond); }
 
 void Pit::write_p43(uint8_t control, Nanoseconds) {
   std::lock_guard lock(mutex_);
-  if ((control >> 6) != 0) return;        // channels 1 and 2 are not wired to anything we model
+  if ((control >> 6) != 0) return;        // channels 1 and 2, and the read-back command
   if (((control >> 4) & 3) == 0) return;  // counter latch command: nothing to read back here
   uint8_t mode = static_cast<uint8_t>((control >> 1) & 7);
   if (mode > 5) mode = static_cast<uint8_t>(mode - 4);  // 6 and 7 alias 2 and 3
   mode_ = mode;
+  access_ = static_cast<uint8_t>((control >> 4) & 3);
+  bcd_ = (control & 1) != 0;
   running_ = false;
   expect_high_byte_ = false;
 }
 
 void Pit::write_p40(uint8_t value, Nanoseconds now) {
   std::lock_guard lock(mutex_);
-  if (!expect_high_byte_) {
-    low_byte_ = value;
-    expect_high_byte_ = true;
-    return;
+  uint32_t count = 0;
+  switch (access_) {
+    case 1:
+      count = value;
+      break;
+    case 2:
+      count = static_cast<uint32_t>(value) << 8;
+      break;
+    default:
+      if (!expect_high_byte_) {
+        low_byte_ = value;
+        expect_high_byte_ = true;
+        return;
+      }
+      expect_high_byte_ = false;
+      count = low_byte_ | static_cast<uint32_t>(value) << 8;
+      break;
   }
-  expect_high_byte_ = false;
-  const uint32_t count = static_cast<uint32_t>(low_byte_ | (value << 8));
-  divisor_ = count == 0 ? 65536 : count;
+  if (bcd_) {
+    count = FromBcd(count);
+    divisor_ = count == 0 ? 10000 : count;
+  } else {
+    divisor_ = count == 0 ? 65536 : count;
+  }
   // The count is loaded on the next input clock edge.
   start_tick_ = TicksBy(now) + 1;
   running_ = true;
@@ -46,12 +75,12 @@ uint8_t Pit::mode() const {
 
 Nanoseconds Pit::NextCountOutAfter(Nanoseconds t) const {
   std::lock_guard lock(mutex_);
-  if (!running_) return -1;
+  if (!running_ || mode_ == 1 || mode_ == 5) return -1;
   const int64_t tick = TicksBy(t);
-  int64_t periods = tick < start_tick_ ? 1 : (tick - start_tick_) / divisor_ + 1;
-  Nanoseconds when = TimeOfTick(start_tick_ + periods * divisor_);
-  while (when <= t) when = TimeOfTick(start_tick_ + ++periods * divisor_);
-  return when;
+  const int64_t periods = tick < start_tick_ ? 1 : (tick - start_tick_) / divisor_ + 1;
+  if (periods > 1 && (mode_ == 0 || mode_ == 4)) return -1;  // a one-shot already fired
+  // TicksBy rounds down and TimeOfTick up, so this edge lies strictly after t.
+  return TimeOfTick(start_tick_ + periods * divisor_);
 }
 
 }  // namespace pc

@@ -1,13 +1,20 @@
 // The 8253/8254 programmable interval timer, channel 0 (the one wired to IRQ 0).
 //
 //   port  dir  what
-//   43h   W    control word: bits 7-6 channel, 5-4 access (3 = low then high byte),
-//              3-1 mode, 0 BCD
-//   40h   W    channel 0 count, low byte then high byte; a count of 0 means 65,536
+//   43h   W    control word: bits 7-6 channel (0; 3 is the 8254's read-back command),
+//              5-4 access (0 latch, 1 low byte only, 2 high byte only, 3 low then high byte),
+//              3-1 mode (6 and 7 are 2 and 3 again), 0 BCD counting
+//   40h   W    channel 0 count in the access order set last; a count of 0 means 65,536
+//              (10,000 in BCD)
+//
+//   pit.write_p43(0x36, now);  pit.write_p40(0x95, now);  pit.write_p40(0x42, now);
+//   Nanoseconds t = pit.NextCountOutAfter(now);   // the next IRQ 0
 //
 // Input clock 1,193,182 Hz. Writing the control word stops the channel until its new count is
 // complete; counting then starts afresh and IRQ 0 fires at every count-out (the rising edge of
-// the mode-3 square wave), first one full count after the count was written.
+// OUT 0), first one full count after the count was written. Modes 2 and 3 repeat; modes 0 and 4
+// count out once; modes 1 and 5 wait for a rising edge on GATE 0, which is tied high, so they
+// never start. Channels 1 and 2 (DRAM refresh, speaker) are not modelled.
 #pragma once
 
 #include <cstdint>
@@ -27,16 +34,20 @@ class Pit {
   // The count in force for channel 0: 1..65,536.
   uint32_t divisor() const;
   uint8_t mode() const;
-  // The first count-out strictly after t; -1 while the channel is stopped.
+  // The first count-out strictly after t; -1 when none will come.
   Nanoseconds NextCountOutAfter(Nanoseconds t) const;
 
+  // The moment of input clock edge `tick` (rounded up to whole nanoseconds), and the number of
+  // edges that have happened by t.
   static Nanoseconds TimeOfTick(int64_t tick);
   static int64_t TicksBy(Nanoseconds t);
 
  private:
-  // A device register is written and read from two threads (main line, audio thread).
+  // Written by the main line, read by the audio thread.
   mutable std::mutex mutex_;
   uint8_t mode_ = 3;
+  uint8_t access_ = 3;
+  bool bcd_ = false;
   uint32_t divisor_ = 65536;
   int64_t start_tick_ = 0;
   bool running_ = true;

@@ -1,0 +1,71 @@
+// PlayerKit: the music-player kit for D00 modules, reached through one entry point that takes
+// an operation number, as a DOS program reaches its player with one far call.
+//   music::PlayerKit kit(machine);
+//   if (kit.Call(PlayerKit::kPresenceTest) != 0) {
+//     kit.Call(PlayerKit::kInitialise, {.module = song, .second_module = song});
+//     kit.Call(PlayerKit::kPlay, {.subsong = 0});
+//     kit.Call(PlayerKit::kTick);   // once per timer tick, from the interrupt handler
+//     kit.Call(PlayerKit::kStop);
+//   }
+// Behind it is AdPlug's D00 player (Cd00Player). It reads the module straight from memory and
+// reaches the FM chip only through the machine's ports 388h and 389h. Every operation runs with
+// interrupts held off, so a tick from the timer interrupt never meets a half-done operation of
+// the main line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "pc/machine.h"
+
+class Cd00Player;
+
+namespace music {
+
+class PortOpl;
+
+// What an operation is given (each uses only its own fields).
+struct PlayerKitArgs {
+  std::span<const uint8_t> module{};         // initialise: the first module
+  std::span<const uint8_t> second_module{};  // initialise: the second
+  uint16_t subsong = 0;                      // play
+};
+
+class PlayerKit {
+ public:
+  enum Operation : uint16_t {
+    kInitialise = 0,  // module, second_module; 1 when both modules load
+    kStop = 1,        // every channel silent, nothing playing
+    kPlay = 2,        // subsong, numbered across the first module, then the second; 1 if it starts
+    kTick = 3,        // one tick of the song; nothing before play and after stop
+    kPresenceTest = 6,  // 1 when an AdLib-compatible chip answers at 388h / 389h
+  };
+
+  using Args = PlayerKitArgs;
+
+  explicit PlayerKit(pc::Machine& machine);
+  ~PlayerKit();
+  PlayerKit(const PlayerKit&) = delete;
+  PlayerKit& operator=(const PlayerKit&) = delete;
+
+  // The entry point. Unknown operation numbers do nothing and answer 0.
+  uint16_t Call(uint16_t operation, const Args& args = {});
+
+ private:
+  uint16_t Initialise(const Args& args);
+  uint16_t Stop();
+  uint16_t Play(uint16_t subsong);
+  uint16_t Tick();
+  uint16_t PresenceTest();
+
+  pc::Machine& machine_;
+  std::unique_ptr<PortOpl> opl_;
+  std::unique_ptr<Cd00Player> first_;
+  std::unique_ptr<Cd00Player> second_;
+  Cd00Player* second_player_ = nullptr;  // second_, or first_ when both modules are the same
+  Cd00Player* current_ = nullptr;        // the module that plays or played last
+  bool playing_ = false;
+};
+
+}  // namespace music
