@@ -14,7 +14,8 @@ constexpr int64_t kRetraceEndDot = kRetraceStartDot + Vga::kRetraceLines * Vga::
 // Dot clock ticks elapsed by time t, and the first nanosecond at which dot d has been reached.
 int64_t DotsAt(Nanoseconds t) { return MulDiv(t, Vga::kDotClockHz, kSecond); }
 Nanoseconds TimeOfDot(int64_t d) {
-  return MulDiv(d, kSecond, Vga::kDotClockHz) + (d * kSecond % Vga::kDotClockHz != 0 ? 1 : 0);
+  const __int128 scaled = static_cast<__int128>(d) * kSecond;
+  return static_cast<Nanoseconds>((scaled + Vga::kDotClockHz - 1) / Vga::kDotClockHz);
 }
 
 }  // namespace

@@ -59,3 +59,18 @@ TEST(TextScreen, LinesScrollAtTheBottom) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VgaTiming, StaysExactForDaysOfPcTime) {
+  using pc::Vga;
+  // A week of frames: the edges keep their order and spacing, with no overflow on the way.
+  const int64_t k = 70 * 3600 * 24 * 7;
+  const pc::Nanoseconds start = Vga::RetraceStart(k);
+  EXPECT_TRUE(Vga::InRetrace(start));
+  EXPECT_FALSE(Vga::InRetrace(start - 1));
+  EXPECT_EQ(Vga::RetracesStartedBy(start), k + 1);
+  EXPECT_EQ(Vga::NextRetraceEdgeAfter(Vga::NextRetraceEdgeAfter(start)), Vga::RetraceStart(k + 1));
+}
+
+}  // namespace

@@ -49,7 +49,7 @@ std::string UsageText() {
          "  --record FILE       record a video with sound (.mp4, .mkv or .webm) and exit\n"
          "  --seconds S         length of a recording (default 30)\n"
          "  --fullscreen        start in fullscreen (Alt+Enter or F11 toggle it)\n"
-         "  --scale N           window size as a multiple of 320x240\n"
+         "  --scale N           window or recording size as a multiple of 320x240\n"
          "  --export-song FILE  write the song module (D00) and exit\n"
          "  --cpu 8086|286|386  the processor class the machine reports (default 386)\n"
          "  --heap-kb N         free heap of the machine in KB (default 550)\n"
@@ -57,7 +57,7 @@ std::string UsageText() {
          "  --version           the version\n"
          "\n"
          "Exit codes: 0 after a key, 1 on a processor older than a 386, 203 out of memory,\n"
-         "255 after Ctrl-Break, 2 for a bad command line or no display.\n";
+         "255 after Ctrl-Break, 2 for a bad command line, no display or a failed recording.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
