@@ -7,6 +7,7 @@
 #include "host/common/options.h"
 #include "host/headless/headless_main.h"
 #include "host/record/recorder.h"
+#include "host/sdl/window_main.h"
 #include "music/song_module.h"
 
 int main(int argc, char** argv) {
@@ -38,6 +39,5 @@ int main(int argc, char** argv) {
   }
   if (!options.record_path.empty()) return host::RunRecord(options);
   if (options.headless) return host::RunHeadless(options);
-  std::fprintf(stderr, "velmora: the window host is not built yet; use --headless\n");
-  return 2;
+  return host::RunWindow(options);
 }

@@ -1,0 +1,177 @@
+#include "host/sdl/picture_view.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+// An OpenGL renderer that is itself software (Mesa's llvmpipe on a machine without a GPU, or
+// in a virtual X server) costs several times the CPU of SDL's own software renderer, which
+// draws once into the window's shared-memory image.
+bool SoftwareOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+      std::strncmp(info.name, "opengl", 6) != 0) {
+    return false;
+  }
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (get_string == nullptr) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const auto* name = reinterpret_cast<const char*>(get_string(kGlRenderer));
+  if (name == nullptr) return false;
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+    if (std::strstr(name, software) != nullptr) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PictureView::Create(SDL_Window* window, std::string& error) {
+  Destroy();
+  window_ = window;
+  // Presenting waits for the monitor's refresh where it can, on the window's thread only: the
+  // machine never waits for it.
+  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  const char* asked = std::getenv("SDL_RENDER_DRIVER");
+  if (renderer_ != nullptr && (asked == nullptr || *asked == '\0') && SoftwareOpenGl(renderer_)) {
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+  }
+
+  if (renderer_ == nullptr) {
+    // The window's own image, in shared memory with the X server where it can be; not an
+    // OpenGL texture behind SDL's back.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window) == nullptr) {
+      error = SDL_GetError();
+      return false;
+    }
+    renderer_name_ = "window surface";
+    vsync_ = false;
+    last_.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight, 0xFF000000u);
+    return true;
+  }
+
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(renderer_, &info);
+  renderer_name_ = info.name != nullptr ? info.name : "";
+  vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  targets_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
+  max_texture_ = std::min(info.max_texture_width, info.max_texture_height);
+  picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                               kPictureWidth, kPictureHeight);
+  if (picture_ == nullptr) {
+    error = SDL_GetError();
+    Destroy();
+    return false;
+  }
+  SDL_SetTextureBlendMode(picture_, SDL_BLENDMODE_NONE);
+  SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+  return true;
+}
+
+void PictureView::Destroy() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  if (picture_ != nullptr) SDL_DestroyTexture(picture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  prescaled_ = nullptr;
+  picture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+  has_picture_ = false;
+}
+
+void PictureView::Show(const uint32_t* argb) {
+  if (window_ == nullptr) return;
+  has_picture_ = true;
+  if (renderer_ != nullptr) {
+    SDL_UpdateTexture(picture_, nullptr, argb, kPictureWidth * 4);
+    DrawGpu();
+  } else {
+    std::copy_n(argb, last_.size(), last_.begin());
+    DrawCpu();
+  }
+}
+
+void PictureView::Redraw() {
+  if (window_ == nullptr) return;
+  if (renderer_ != nullptr) {
+    DrawGpu();
+  } else {
+    DrawCpu();
+  }
+}
+
+void PictureView::Blank() {
+  has_picture_ = false;
+  Redraw();
+}
+
+void PictureView::Reset() {
+  if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+  prescaled_ = nullptr;
+  Redraw();
+}
+
+void PictureView::DrawGpu() {
+  int width = 0, height = 0;
+  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  const ViewRect view = AspectFit(width, height);
+  SDL_Texture* source = picture_;
+  if (has_picture_ && targets_ && view.width > 0) {
+    const Prescale k = PrescaleFor(view.width, view.height, max_texture_);
+    if (prescaled_ == nullptr || !(k == prescale_)) {
+      if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     kPictureWidth * k.x, kPictureHeight * k.y);
+      prescale_ = k;
+      if (prescaled_ != nullptr) {
+        SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+      }
+    }
+    if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
+      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      source = prescaled_;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (has_picture_) {
+    const SDL_Rect target{view.x, view.y, view.width, view.height};
+    SDL_RenderCopy(renderer_, source, nullptr, &target);
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+void PictureView::DrawCpu() {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
+  if (surface == nullptr) return;
+  if (scaler_.width() != surface->w || scaler_.height() != surface->h) {
+    scaler_.Resize(surface->w, surface->h);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  const Uint32 format = surface->format->format;
+  if (!has_picture_) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+  } else if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+             surface->pitch % 4 == 0) {
+    scaler_.Scale(last_.data(), static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+  } else {
+    staging_.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
+    scaler_.Scale(last_.data(), staging_.data(), surface->w);
+    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, staging_.data(),
+                      surface->w * 4, format, surface->pixels, surface->pitch);
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window_);
+}
+
+}  // namespace host

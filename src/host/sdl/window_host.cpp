@@ -1,0 +1,372 @@
+#include "host/sdl/window_host.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <thread>
+
+#include "host/sdl/screenshot.h"
+#include "host/sdl/stop_signals.h"
+#include "host/sdl/view_geometry.h"
+
+namespace host {
+
+namespace {
+
+constexpr uint8_t kGraphicsMode = 0x13;
+constexpr int kSampleRate = 48000;
+// How long the main line waits for the window to close before it writes to the console.
+constexpr auto kHideTimeout = std::chrono::seconds(1);
+constexpr uint32_t kTitleNoteMs = 3000;
+// The window thread sleeps in SDL until an event; this only bounds a sleep should a wake-up
+// event ever be lost.
+constexpr int kLongestWaitMs = 500;
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// SDL falls back to its off-screen driver when no display answers; only a user who asks for a
+// driver by name gets one that shows nothing.
+bool RealDisplay() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr) return false;
+  if (Set("SDL_VIDEODRIVER")) return true;
+  return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0 &&
+         std::strcmp(driver, "evdev") != 0;
+}
+
+// Runs `open` with the standard error stream muted: the libraries behind SDL write lines of
+// their own there when they find no display server or no sound card, and the one line the host
+// writes says it all.
+template <typename F>
+auto Quietly(F open) {
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (null >= 0) close(null);
+  auto result = open();
+  if (saved >= 0) {
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+  }
+  return result;
+}
+
+void ReportNoDisplay(const char* why) {
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+    std::fprintf(stderr,
+                 "velmora: no display found (DISPLAY is not set); run with --headless to "
+                 "render without a window\n");
+  } else {
+    std::fprintf(stderr,
+                 "velmora: cannot open the display %s (%s); run with --headless to render "
+                 "without a window\n",
+                 Set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY"), why);
+  }
+}
+
+}  // namespace
+
+WindowHost::WindowHost(const Options& options) : options_(options) {
+  const char* stats = std::getenv("VELMORA_STATS");
+  print_stats_ = stats != nullptr && std::strcmp(stats, "1") == 0;
+}
+
+WindowHost::~WindowHost() {
+  view_.Destroy();
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+int WindowHost::Run(const Program& program) {
+  // Signals are the host's to handle (SIGINT is Ctrl-Break here, not a quit request).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A windowed show should not switch the desktop's compositor off.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
+    ReportNoDisplay("");
+    return 2;
+  }
+  if (Quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0) {
+    ReportNoDisplay(SDL_GetError());
+    return 2;
+  }
+  if (!RealDisplay()) {
+    SDL_Quit();
+    ReportNoDisplay("no window system answered");
+    return 2;
+  }
+  event_type_ = SDL_RegisterEvents(1);
+  if (event_type_ == static_cast<Uint32>(-1) || !OpenWindow()) {
+    view_.Destroy();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    SDL_Quit();
+    return 2;
+  }
+
+  sound_ = false;
+  if (options_.sound) {
+    sound_ = Quietly([&] { return audio_.Open(kSampleRate); });
+    if (!sound_) {
+      std::fprintf(stderr, "velmora: no sound device (%s); the show runs silent\n",
+                   audio_.error().c_str());
+    }
+  }
+  pc::MachineConfig config;
+  config.processor = options_.cpu;
+  config.heap_bytes = options_.heap_bytes;
+  config.sound = sound_;
+  config.sample_rate = kSampleRate;
+  machine_ = std::make_unique<pc::Machine>(config);
+  machine_->set_clock(&clock_);
+  machine_->set_monitor(this);
+  if (!sound_) clock_.DriveInterrupts(machine_.get());
+
+  {
+    StopSignals signals;
+    clock_.Restart();
+    audio_.Start(*machine_);
+    std::thread main_line([this, &program] {
+      // The main line keeps the show's time: ahead of the window's drawing when the CPU is
+      // short (SDL asks the system, and quietly stays at normal priority when refused).
+      SDL_SetThreadPriority(SDL_THREAD_PRIORITY_HIGH);
+      int code = 0;
+      try {
+        code = machine_->Run([&] { program(*machine_); });
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "velmora: internal error: %s\n", e.what());
+        code = 70;
+      }
+      exit_code_ = code;
+      stats_.MainLineDone();
+      main_line_done_.store(true);
+      Notify(kMainLineDone);
+    });
+    EventLoop();
+    main_line.join();
+    audio_.Close();
+  }
+  stats_.WindowDone();
+  view_.Destroy();
+  SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_Quit();
+  if (print_stats_) {
+    const std::string drawing = renderer_name_ + (vsync_ ? ", in step with the monitor" : "");
+    std::fputs(stats_.Report(sound_ ? &audio_ : nullptr, drawing).c_str(), stderr);
+  }
+  return exit_code_;
+}
+
+bool WindowHost::OpenWindow() {
+  int scale = options_.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{};
+    scale =
+        SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultWindowScale(usable.w, usable.h) : 2;
+  }
+  const int width = kPictureWidth * scale;
+  const int height = kPictureWidth * kAspectHeight / kAspectWidth * scale;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+  fullscreen_ = options_.fullscreen;
+  if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Hidden until the program switches to the graphics mode: the window is the VGA's screen.
+  window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                             flags);
+  if (window_ == nullptr) {
+    ReportNoDisplay(SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureWidth * kAspectHeight / kAspectWidth);
+  std::string error;
+  if (!view_.Create(window_, error)) {
+    std::fprintf(stderr, "velmora: cannot draw in the window (%s); run with --headless\n",
+                 error.c_str());
+    return false;
+  }
+  renderer_name_ = view_.renderer_name();
+  vsync_ = view_.vsync();
+  if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
+  return true;
+}
+
+void WindowHost::Notify(UserCode code) {
+  SDL_Event event{};
+  event.type = event_type_;
+  event.user.code = code;
+  SDL_PushEvent(&event);
+}
+
+// --- the machine's main line -------------------------------------------------------------
+
+void WindowHost::Retrace(int64_t number, const pc::Vga& vga) {
+  if (vga.mode() != kGraphicsMode) return;
+  stats_.Retrace(number, pc::Vga::RetraceStart(number - 1), clock_.WallNow());
+  Frame& frame = mailbox_.back();
+  frame.retrace = number;
+  vga.Scanout(frame.argb.data());
+  std::memcpy(frame.pixels.data(), vga.video_memory(), frame.pixels.size());
+  frame.dac = vga.dac();
+  if (mailbox_.Post()) Notify(kFramePosted);
+}
+
+void WindowHost::ModeSet(uint8_t mode) {
+  if (mode == kGraphicsMode) {
+    Notify(kShow);
+    return;
+  }
+  // Text mode: the console output that follows belongs to the terminal, after the window.
+  std::unique_lock lock(hide_mutex_);
+  const int64_t request = ++hide_requests_;
+  Notify(kHide);
+  hide_done_.wait_for(lock, kHideTimeout, [&] { return hides_handled_ >= request; });
+}
+
+void WindowHost::Woke(pc::Nanoseconds /*now*/) {
+  switch (StopSignals::Take()) {
+    case StopSignals::Request::kBreak:
+      machine_->keyboard().CtrlBreak();
+      break;
+    case StopSignals::Request::kQuit:
+      machine_->keyboard().Press(kEscapeKeystroke);
+      break;
+    case StopSignals::Request::kNone:
+      break;
+  }
+}
+
+// --- the window thread -------------------------------------------------------------------
+
+void WindowHost::EventLoop() {
+  while (!main_line_done_.load()) {
+    int wait_ms = kLongestWaitMs;
+    if (title_note_until_ != 0) {
+      const uint64_t now = SDL_GetTicks64();
+      if (now >= title_note_until_) {
+        SDL_SetWindowTitle(window_, kTitle);
+        title_note_until_ = 0;
+      } else {
+        wait_ms = static_cast<int>(std::min<uint64_t>(title_note_until_ - now, kLongestWaitMs));
+      }
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, wait_ms) == 0) continue;
+    Handle(event);
+    while (SDL_PollEvent(&event) != 0) Handle(event);
+    keys_.Flush([this](const HostAction& a) { Act(a); });
+    if (frame_waiting_) {
+      frame_waiting_ = false;
+      if (const Frame* frame = mailbox_.Take()) {
+        view_.Show(frame->argb.data());
+        stats_.Presented();
+        if (on_present) on_present(*frame);
+      }
+    }
+  }
+}
+
+void WindowHost::Handle(const SDL_Event& event) {
+  const auto act = [this](const HostAction& a) { Act(a); };
+  if (event.type != SDL_KEYDOWN && event.type != SDL_TEXTINPUT) keys_.Flush(act);
+  switch (event.type) {
+    case SDL_QUIT:
+      // Closing the window is a key: the show ends in its own order, with exit code 0.
+      machine_->keyboard().Press(kEscapeKeystroke);
+      return;
+    case SDL_KEYDOWN:
+      keys_.OnKeyDown(event.key.keysym, event.key.repeat != 0, act);
+      return;
+    case SDL_TEXTINPUT:
+      keys_.OnText(event.text.text, act);
+      return;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        view_.Redraw();
+      }
+      return;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      view_.Reset();
+      return;
+    default:
+      break;
+  }
+  if (event.type != event_type_) return;
+  switch (event.user.code) {
+    case kFramePosted:
+      frame_waiting_ = true;
+      break;
+    case kShow:
+      view_.Blank();
+      SDL_ShowWindow(window_);
+      SDL_RaiseWindow(window_);
+      view_.Redraw();
+      shown_.store(true);
+      break;
+    case kHide: {
+      SDL_HideWindow(window_);
+      shown_.store(false);
+      frame_waiting_ = false;  // a picture of the graphics mode has no place on the desktop now
+      std::lock_guard lock(hide_mutex_);
+      hides_handled_ = hide_requests_;
+      hide_done_.notify_all();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void WindowHost::Act(const HostAction& action) {
+  switch (action.kind) {
+    case HostAction::Kind::kKeystroke:
+      machine_->keyboard().Press(action.keystroke);
+      break;
+    case HostAction::Kind::kBreak:
+      machine_->keyboard().CtrlBreak();
+      break;
+    case HostAction::Kind::kToggleFullscreen:
+      ToggleFullscreen();
+      break;
+    case HostAction::Kind::kScreenshot:
+      TakeScreenshot();
+      break;
+  }
+}
+
+void WindowHost::ToggleFullscreen() {
+  fullscreen_ = !fullscreen_;
+  SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);
+  view_.Redraw();
+}
+
+void WindowHost::TakeScreenshot() {
+  const Frame* frame = mailbox_.current();
+  if (frame == nullptr) return;
+  const std::filesystem::path path = NextScreenshotPath(screenshot_folder_, LocalDate());
+  const std::string name = path.filename().string();
+  if (SaveScreenshot(*frame, path)) {
+    SetTitleNote("saved " + name);
+  } else {
+    std::fprintf(stderr, "velmora: cannot write the screenshot '%s'\n", path.string().c_str());
+    SetTitleNote("cannot write " + name);
+  }
+}
+
+void WindowHost::SetTitleNote(const std::string& note) {
+  SDL_SetWindowTitle(window_, (std::string(kTitle) + " - " + note).c_str());
+  title_note_until_ = SDL_GetTicks64() + kTitleNoteMs;
+}
+
+}  // namespace host

@@ -1,0 +1,113 @@
+// The machine in a window: the picture at each retrace, keys into the BIOS buffer, the sound
+// device pulling audio (and with it the timer interrupts), the wall clock.
+//   host::WindowHost window(options);
+//   int code = window.Run([](pc::Machine& m) { driver::Intro(m).Main(); });
+// Threads: SDL's events and all drawing on the calling thread; the program on a main-line
+// thread of its own; SDL's audio thread for the sound. Nothing the window thread does (a
+// present that waits for the monitor, a drag of the window) holds up the main line: it posts
+// pictures into a mailbox where the newest wins.
+// The window is the VGA's screen: hidden until the program sets mode 13h, gone before a text
+// mode's console output (the main line waits for it, a second at most). Closing it, and
+// SIGTERM, are an Escape keystroke; Ctrl+Break and SIGINT are the break.
+// Run() returns the program's exit code, or 2 with a one-line message when there is no display.
+// With VELMORA_STATS=1 it prints how the show kept time to stderr at the end (PacingStats).
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "host/common/options.h"
+#include "host/sdl/audio_output.h"
+#include "host/sdl/frame_mailbox.h"
+#include "host/sdl/key_translator.h"
+#include "host/sdl/pacing_stats.h"
+#include "host/sdl/picture_view.h"
+#include "host/sdl/wall_clock.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class WindowHost : private pc::Monitor {
+ public:
+  using Program = std::function<void(pc::Machine&)>;
+
+  static constexpr char kTitle[] = "Velmora";
+
+  explicit WindowHost(const Options& options);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  int Run(const Program& program);
+
+  // Where F12 puts screenshots (the current folder unless changed).
+  void set_screenshot_folder(std::filesystem::path folder) {
+    screenshot_folder_ = std::move(folder);
+  }
+  // Called on the window thread after each picture it presented (for tests and tools).
+  std::function<void(const Frame&)> on_present;
+
+  // Whether the window is on the desktop; any thread.
+  bool window_shown() const { return shown_.load(); }
+  // Whether the machine had its sound card (a sound device opened and --no-sound not given).
+  bool sound() const { return sound_; }
+  const PacingStats& stats() const { return stats_; }
+  const std::string& renderer_name() const { return renderer_name_; }
+
+ private:
+  enum UserCode : Sint32 { kFramePosted = 1, kShow, kHide, kMainLineDone };
+
+  // pc::Monitor, on the machine's main line.
+  void Retrace(int64_t number, const pc::Vga& vga) override;
+  void ModeSet(uint8_t mode) override;
+  void Woke(pc::Nanoseconds now) override;
+
+  bool OpenWindow();
+  void EventLoop();
+  void Handle(const SDL_Event& event);
+  void Act(const HostAction& action);
+  void TakeScreenshot();
+  void ToggleFullscreen();
+  void SetTitleNote(const std::string& note);
+  void Notify(UserCode code);
+
+  Options options_;
+  std::filesystem::path screenshot_folder_ = ".";
+  bool print_stats_ = false;
+  bool sound_ = false;
+
+  // Window thread.
+  SDL_Window* window_ = nullptr;
+  PictureView view_;
+  KeyTranslator keys_;
+  bool fullscreen_ = false;
+  bool frame_waiting_ = false;
+  uint64_t title_note_until_ = 0;  // SDL ticks; 0: plain title
+  std::string renderer_name_;
+  bool vsync_ = false;
+  Uint32 event_type_ = 0;
+
+  AudioOutput audio_;
+  WallClock clock_;
+  std::unique_ptr<pc::Machine> machine_;
+  FrameMailbox mailbox_;
+  PacingStats stats_;
+  std::atomic<bool> shown_{false};
+  std::atomic<bool> main_line_done_{false};
+  int exit_code_ = 0;  // written by the main line before it is done
+
+  // The main line waits for the window to go before a text mode's console output.
+  std::mutex hide_mutex_;
+  std::condition_variable hide_done_;
+  int64_t hide_requests_ = 0;  // guarded by hide_mutex_
+  int64_t hides_handled_ = 0;  // guarded by hide_mutex_
+};
+
+}  // namespace host

@@ -1,0 +1,124 @@
+// The sound device pulling the machine's audio: the timer interrupts fire on SDL's audio thread
+// under the interrupt gate while the main line runs. SDL's disk driver stands in for a sound
+// card and writes what the device would play to a file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "host/common/png_writer.h"
+#include "host/sdl/audio_output.h"
+#include "host/sdl/wall_clock.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+void WriteFm(pc::Machine& m, uint8_t reg, uint8_t value) {
+  m.Out8(0x388, reg);
+  m.Out8(0x389, value);
+}
+
+TEST(AudioOutput, DevicePullsSoundAndFiresTheTimerUnderTheGate) {
+  const fs::path file = fs::temp_directory_path() / ("velmora-disk-" + std::to_string(getpid()));
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv output("SDL_DISKAUDIOFILE", file.string());
+
+  pc::Machine machine;  // with its sound card
+  WallClock clock;
+  machine.set_clock(&clock);
+  int64_t ticks = 0;  // guarded by the gate: the handler runs with it held
+  machine.DosSetVector(0x1C, machine.ProgramAddress([&] { ++ticks; }));
+  // Timer channel 0 at 1,000 Hz.
+  constexpr uint16_t kDivisor = 1193;
+  machine.Out8(0x43, 0x36);
+  machine.Out8(0x40, kDivisor & 0xFF);
+  machine.Out8(0x40, kDivisor >> 8);
+
+  AudioOutput audio;
+  ASSERT_TRUE(audio.Open(48000)) << audio.error();
+  EXPECT_EQ(audio.driver(), "disk");
+  EXPECT_EQ(audio.buffer_frames(), AudioOutput::kBufferFrames);
+  clock.Restart();
+  audio.Start(machine);
+
+  // A 440 Hz tone on channel 1 while the interrupts come.
+  WriteFm(machine, 0x20, 0x01);
+  WriteFm(machine, 0x23, 0x01);
+  WriteFm(machine, 0x40, 0x3F);
+  WriteFm(machine, 0x43, 0x00);
+  WriteFm(machine, 0x60, 0xF0);
+  WriteFm(machine, 0x63, 0xF0);
+  WriteFm(machine, 0x80, 0x00);
+  WriteFm(machine, 0x83, 0x00);
+  WriteFm(machine, 0xA0, 0x41);
+  WriteFm(machine, 0xB0, 0x32);
+  int64_t seen = 0;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seen < 200 && std::chrono::steady_clock::now() < give_up) {
+    {
+      pc::InterruptsOff cli(machine);
+      seen = ticks;  // a handler cannot run in the middle of this
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  audio.Close();  // the audio thread is done after this
+
+  EXPECT_GE(seen, 200);
+  EXPECT_GT(audio.callbacks(), 0);
+  EXPECT_EQ(static_cast<uint32_t>(ticks), machine.bios_tick_count());
+  // Every count-out up to the last sample rendered fired, and no other.
+  const int64_t rendered = machine.audio_frames_rendered();
+  const pc::Nanoseconds period = pc::MulDiv(kDivisor, pc::kSecond, 1'193'182);
+  const int64_t expected = pc::MulDiv(rendered, pc::kSecond, 48000) / period;
+  EXPECT_NEAR(static_cast<double>(ticks), static_cast<double>(expected), 1.0);
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFile(file.string(), bytes));
+  fs::remove(file);
+  ASSERT_GE(bytes.size(), static_cast<size_t>(rendered) * 2);
+  int peak = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    int16_t s;
+    std::memcpy(&s, &bytes[i], 2);  // the device's native 16-bit samples
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+  }
+  EXPECT_GT(peak, 1000) << "the tone is not in what the device played";
+}
+
+TEST(AudioOutput, NoDeviceIsAnErrorNotACrash) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  AudioOutput audio;
+  EXPECT_FALSE(audio.Open(48000));
+  EXPECT_FALSE(audio.error().empty());
+  EXPECT_FALSE(audio.open());
+}
+
+}  // namespace
+}  // namespace host

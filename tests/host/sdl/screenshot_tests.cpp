@@ -1,0 +1,63 @@
+// F12 screenshots: names by date and counter, never over a file, the picture as indexed PNG.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "host/common/png_writer.h"
+#include "host/sdl/screenshot.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::tm Date(int year, int month, int day) {
+  std::tm date{};
+  date.tm_year = year - 1900;
+  date.tm_mon = month - 1;
+  date.tm_mday = day;
+  return date;
+}
+
+TEST(Screenshot, NamedByDateAndCounter) {
+  EXPECT_EQ(ScreenshotName(Date(2026, 12, 12), 1), "velmora-20261212-001.png");
+  EXPECT_EQ(ScreenshotName(Date(1994, 3, 5), 42), "velmora-19940305-042.png");
+  EXPECT_EQ(ScreenshotName(Date(2026, 1, 1), 1000), "velmora-20260101-1000.png");
+}
+
+TEST(Screenshot, TakesTheDaysFirstFreeNameAndWritesThePictureWithItsPalette) {
+  const fs::path folder = fs::temp_directory_path() / ("velmora-shots-" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::tm day = Date(2026, 12, 12);
+  EXPECT_EQ(NextScreenshotPath(folder, day), folder / "velmora-20261212-001.png");
+  ASSERT_TRUE(WriteFile((folder / "velmora-20261212-001.png").string(), {1}));
+  ASSERT_TRUE(WriteFile((folder / "velmora-20261212-002.png").string(), {1}));
+  ASSERT_TRUE(WriteFile((folder / "velmora-20261211-003.png").string(), {1}));  // another day
+  const fs::path path = NextScreenshotPath(folder, day);
+  EXPECT_EQ(path, folder / "velmora-20261212-003.png");
+
+  auto frame = std::make_unique<Frame>();
+  for (size_t i = 0; i < frame->pixels.size(); ++i) frame->pixels[i] = static_cast<uint8_t>(i % 7);
+  frame->dac[1] = {19, 30, 63};
+  frame->dac[6] = {63, 63, 63};
+  ASSERT_TRUE(SaveScreenshot(*frame, path));
+
+  std::vector<uint8_t> png, pixels;
+  Palette8 palette;
+  int width = 0, height = 0;
+  ASSERT_TRUE(ReadFile(path.string(), png));
+  ASSERT_TRUE(DecodeIndexedPng(png, width, height, pixels, palette));
+  EXPECT_EQ(width, 320);
+  EXPECT_EQ(height, 200);
+  EXPECT_TRUE(std::equal(pixels.begin(), pixels.end(), frame->pixels.begin()));
+  EXPECT_EQ(palette[1].red, 77);
+  EXPECT_EQ(palette[1].green, 121);
+  EXPECT_EQ(palette[1].blue, 255);
+  EXPECT_EQ(palette[6].red, 255);
+
+  EXPECT_FALSE(SaveScreenshot(*frame, folder / "no-such-folder" / "x.png"));
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace host

@@ -1,0 +1,471 @@
+// `velmora` as a user runs it: in a real X server (Xvfb), its window found and captured with
+// the desktop's own tools, real key events sent with xdotool, closed as a window manager would
+// close it, interrupted from the terminal. Skipped where Xvfb, xdotool or ImageMagick is missing.
+// Sound goes to SDL's disk driver, so no sound card is needed.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/intro.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+bool OnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// Starts a process; its standard output and error go to files.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
+            const fs::path& out, const fs::path& err, int keep_fd = -1) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&actions, keep_fd, 3);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& mine : env) {
+      replaced |= entry.substr(0, entry.find('=')) == mine.substr(0, mine.find('='));
+    }
+    if (!replaced && !entry.starts_with("DISPLAY=")) environment.push_back(entry);
+  }
+  for (const auto& mine : env) environment.push_back(mine);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
+}
+
+// The exit code, or nullopt when the process did not end in time (it is then killed).
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds limit) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      return 128 + WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() > give_up) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a shell command, returns its standard output.
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+    pclose(p);
+  }
+  return out;
+}
+
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgb;
+  const uint8_t* At(int x, int y) const {
+    return &rgb[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3];
+  }
+};
+
+// A binary PPM (P6) with 8-bit samples, as ImageMagick writes it with -depth 8.
+bool ReadPpm(const fs::path& path, Image& image) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> image.width >> image.height >> maxval;
+  in.get();
+  if (magic != "P6" || maxval != 255 || image.width <= 0 || image.height <= 0) return false;
+  image.rgb.resize(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 3);
+  in.read(reinterpret_cast<char*>(image.rgb.data()),
+          static_cast<std::streamsize>(image.rgb.size()));
+  return static_cast<bool>(in);
+}
+
+// Asks the window to close the way a window manager does for its close button: a
+// WM_DELETE_WINDOW client message. libX11 is loaded at run time (the test does not link it);
+// the event is laid out as Xlib's XClientMessageEvent inside its 24-long XEvent union.
+bool SendDeleteWindow(const std::string& display, unsigned long window) {
+  struct ClientMessageEvent {
+    int type;
+    unsigned long serial;
+    int send_event;
+    void* display;
+    unsigned long window;
+    unsigned long message_type;
+    int format;
+    long data[5];
+  };
+  union Event {
+    ClientMessageEvent client;
+    long pad[24];
+  };
+  constexpr int kClientMessage = 33;
+  using OpenDisplay = void* (*)(const char*);
+  using InternAtom = unsigned long (*)(void*, const char*, int);
+  using SendEvent = int (*)(void*, unsigned long, int, long, Event*);
+  using WithDisplay = int (*)(void*);
+
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return false;
+  auto open_display = reinterpret_cast<OpenDisplay>(dlsym(x11, "XOpenDisplay"));
+  auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
+  auto send = reinterpret_cast<SendEvent>(dlsym(x11, "XSendEvent"));
+  auto flush = reinterpret_cast<WithDisplay>(dlsym(x11, "XFlush"));
+  auto close_display = reinterpret_cast<WithDisplay>(dlsym(x11, "XCloseDisplay"));
+  bool sent = false;
+  if (open_display && intern && send && flush && close_display) {
+    if (void* d = open_display(display.c_str())) {
+      Event event{};
+      event.client.type = kClientMessage;
+      event.client.window = window;
+      event.client.message_type = intern(d, "WM_PROTOCOLS", 0);
+      event.client.format = 32;
+      event.client.data[0] = static_cast<long>(intern(d, "WM_DELETE_WINDOW", 0));
+      event.client.data[1] = 0;  // CurrentTime
+      sent = send(d, window, 0, 0, &event) != 0;
+      flush(d);
+      close_display(d);
+    }
+  }
+  dlclose(x11);
+  return sent;
+}
+
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const fs::path log = fs::temp_directory_path() / ("velmora-xvfb-" + std::to_string(getpid()));
+    // -displayfd: the server picks a free display and writes its number once it is ready.
+    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                 {}, "/dev/null", log, fds[1]);
+    close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    std::string number;
+    while (pid_ > 0 && poll(&p, 1, 10000) > 0) {
+      char c;
+      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      WaitFor(pid_, 5000ms);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+class WindowEndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+      if (!OnPath(tool)) missing_ = tool;
+    }
+    if (missing_.empty()) server_ = new Xvfb();
+  }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
+    ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
+    dir_ = fs::temp_directory_path() / ("velmora-e2e-" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (pid_ > 0) WaitFor(pid_, 100ms);
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  std::string X(const std::string& command) {
+    return Shell("DISPLAY=" + server_->display() + " " + command + " 2>/dev/null");
+  }
+
+  // Starts velmora with its sound on the disk driver; returns its window.
+  std::string Start(const std::vector<std::string>& args = {}, std::vector<std::string> env = {}) {
+    std::vector<std::string> command = {VELMORA_BINARY};
+    command.insert(command.end(), args.begin(), args.end());
+    env.push_back("DISPLAY=" + server_->display());
+    env.push_back("SDL_AUDIODRIVER=disk");
+    env.push_back("SDL_DISKAUDIOFILE=" + (dir_ / "sound.raw").string());
+    // In a sanitizer build of the program: D-Bus, which SDL opens, keeps a buffer to the end.
+    const fs::path suppressions = dir_ / "lsan.supp";
+    std::ofstream(suppressions) << "leak:libdbus-1.so\n";
+    env.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0");
+    pid_ = Spawn(command, env, dir_ / "out.txt", dir_ / "err.txt");
+    EXPECT_GT(pid_, 0);
+    std::string id = X("timeout 15 xdotool search --sync --onlyvisible --name '^Velmora$'");
+    id = id.substr(0, id.find('\n'));
+    EXPECT_FALSE(id.empty()) << "no window; stderr: " << Slurp(dir_ / "err.txt");
+    return id;
+  }
+
+  // The exit code once it ended (within ten seconds).
+  std::optional<int> Finish() {
+    const auto code = WaitFor(pid_, 10000ms);
+    pid_ = -1;
+    return code;
+  }
+
+  void Key(const std::string& window, const std::string& key) {
+    X("xdotool windowfocus --sync " + window + " key " + key);
+  }
+
+  bool Capture(const std::string& window, Image& image) {
+    const fs::path ppm = dir_ / "capture.ppm";
+    X("import -window " + window + " -depth 8 ppm:" + ppm.string());
+    return ReadPpm(ppm, image);
+  }
+
+  void ShowsTheIntro(const std::vector<std::string>& env);
+
+  std::string Out() { return Slurp(dir_ / "out.txt"); }
+  std::string Err() { return Slurp(dir_ / "err.txt"); }
+  static std::string Farewell() { return std::string(driver::kFarewellLine) + "\n"; }
+
+  static inline std::string missing_;
+  static inline Xvfb* server_ = nullptr;
+  fs::path dir_;
+  pid_t pid_ = -1;
+};
+
+bool Grey(const uint8_t* p) {
+  return p[0] >= 60 && std::abs(p[0] - p[1]) <= 6 && std::abs(p[1] - p[2]) <= 6;
+}
+bool Blue(const uint8_t* p) { return p[2] >= 60 && p[2] > p[0] + 30 && p[2] > p[1] + 10; }
+// The newest pose of the logo trail: (19, 30, 63) widened to 8 bits is (77, 121, 255).
+bool TrailBlue(const uint8_t* p) {
+  return std::abs(p[0] - 77) <= 10 && std::abs(p[1] - 121) <= 10 && p[2] >= 245;
+}
+bool Black(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 0; }
+
+// Picture row y of 200 in a view `height` pixels tall starting at `top`.
+int Row(int y, int top, int height) { return top + y * height / 200; }
+
+// Both ways of drawing: the CPU scaler into the window's image (chosen here, where OpenGL is
+// Mesa's software llvmpipe) and OpenGL's textures (asked for by name).
+TEST_F(WindowEndToEnd, ShowsTheIntroAt4By3WithItsSongAndEndsOnAKey) {
+  for (const std::string drawing : {"", "opengl"}) {
+    SCOPED_TRACE(drawing.empty() ? "the window's own image" : drawing);
+    // In a sanitizer build of the program: Mesa's software OpenGL keeps two small blocks to the
+    // end, where the leak checker cannot even trace them.
+    ShowsTheIntro(drawing.empty() ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"SDL_RENDER_DRIVER=" + drawing,
+                                                             "ASAN_OPTIONS=detect_leaks=0"});
+    if (HasFatalFailure()) return;
+  }
+}
+
+void WindowEndToEnd::ShowsTheIntro(const std::vector<std::string>& env) {
+  const std::string window = Start({}, env);
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(3s);  // the logo has come well down by now
+  X("xdotool windowmove --sync " + window + " 0 0");
+
+  Image image;
+  ASSERT_TRUE(Capture(window, image));
+  // The default window: the largest multiple of 320x240 in nine tenths of 1280x1024.
+  EXPECT_EQ(image.width, 960);
+  EXPECT_EQ(image.height, 720);
+  int text = 0, blue = 0, trail = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      const bool scroller = y >= Row(172, 0, 720) && y < Row(189, 0, 720);
+      if (scroller && Grey(p)) ++text;
+      if (!scroller && Blue(p)) ++blue;
+      if (!scroller && TrailBlue(p)) ++trail;
+    }
+  }
+  EXPECT_GT(text, 5000) << "the scroller's grey letters in rows 172 to 188";
+  EXPECT_GT(blue, 1000) << "stars and the logo";
+  EXPECT_GT(trail, 3000) << "the logo's newest pose in its light blue";
+
+  // Wider than 4:3: the picture keeps its shape, centred between black bars.
+  X("xdotool windowsize --sync " + window + " 1280 720");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(Capture(window, image));
+  ASSERT_EQ(image.width, 1280);
+  ASSERT_EQ(image.height, 720);
+  int outside = 0, left = 0, right = 0;
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = image.At(x, y);
+      if (x < 160 || x >= 1120) {
+        outside += !Black(p);
+      } else if (!Black(p)) {
+        left += x < 400;
+        right += x >= 880;
+      }
+    }
+  }
+  EXPECT_EQ(outside, 0) << "the bars are black";
+  EXPECT_GT(left, 500) << "the picture reaches its left edge at x = 160";
+  EXPECT_GT(right, 500) << "the picture reaches its right edge at x = 1120";
+
+  Key(window, "space");
+  EXPECT_EQ(Finish(), 0) << Err();
+  EXPECT_EQ(Out(), Farewell());
+  EXPECT_EQ(X("xdotool search --name '^Velmora$'"), "") << "the window is gone";
+
+  // What the sound device played: the song from the start of the show, not silence.
+  std::ifstream raw(dir_ / "sound.raw", std::ios::binary);
+  std::vector<int16_t> samples;
+  for (int16_t s; raw.read(reinterpret_cast<char*>(&s), sizeof s);) samples.push_back(s);
+  ASSERT_GT(samples.size(), 48000u * 3) << "about four seconds were played";
+  size_t first_loud = 0;
+  while (first_loud < samples.size() && std::abs(samples[first_loud]) < 500) ++first_loud;
+  EXPECT_LT(first_loud, 24000u) << "the music starts with the show";
+  double energy = 0;
+  for (size_t i = 48000; i < 48000 * 3; ++i) energy += static_cast<double>(samples[i]) * samples[i];
+  EXPECT_GT(std::sqrt(energy / (48000 * 2)), 500.0) << "the song plays on";
+}
+
+TEST_F(WindowEndToEnd, RunsSilentWithNoSoundAtTheScaleAskedFor) {
+  const std::string window = Start({"--no-sound", "--scale", "2"});
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(2s);
+  Image image;
+  ASSERT_TRUE(Capture(window, image));
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 480);
+  Key(window, "Return");
+  EXPECT_EQ(Finish(), 0) << Err();
+  EXPECT_EQ(Out(), Farewell());
+  EXPECT_FALSE(fs::exists(dir_ / "sound.raw")) << "no sound device was opened";
+}
+
+TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheShowNormally) {
+  const std::string window = Start();
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(SendDeleteWindow(server_->display(), std::stoul(window)));
+  EXPECT_EQ(Finish(), 0) << Err();
+  EXPECT_EQ(Out(), Farewell());
+}
+
+TEST_F(WindowEndToEnd, CtrlBreakAndSignals) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: Ctrl+Pause in the window
+    int exit_code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"Ctrl+Break", 0, 255, Farewell() + "^C\n"},
+      {"SIGINT", SIGINT, 255, Farewell() + "^C\n"},
+      {"SIGTERM", SIGTERM, 0, Farewell()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string window = Start();
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(1s);
+    if (c.signal == 0) {
+      Key(window, "ctrl+Pause");
+    } else {
+      kill(pid_, c.signal);
+    }
+    EXPECT_EQ(Finish(), c.exit_code) << Err();
+    EXPECT_EQ(Out(), c.out);
+  }
+}
+
+// The figures of ten seconds of the show: frames shown (70.086 a second), the spread of the
+// intervals between them, the CPU time used. The machine is shared, so only a show locked to a
+// slower clock (a 60 Hz monitor's, say) fails here.
+TEST_F(WindowEndToEnd, TenSecondsOfTheShow) {
+  const std::string window = Start({}, {"VELMORA_STATS=1"});
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(11s);
+  Key(window, "space");
+  EXPECT_EQ(Finish(), 0) << Err();
+  const std::string stats = Err();
+  std::cout << stats;
+  const size_t at = stats.find("frames shown in the first 10 s: ");
+  ASSERT_NE(at, std::string::npos) << stats;
+  const int frames = std::atoi(stats.c_str() + at + 32);
+  EXPECT_GE(frames, 680);
+  EXPECT_LE(frames, 702);
+}
+
+TEST(WindowWithoutDisplay, SaysSoAndSuggestsHeadless) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("velmora-nodisplay-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const pid_t pid = Spawn({VELMORA_BINARY}, {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+                          dir / "out.txt", dir / "err.txt");
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitFor(pid, 10000ms), 2);
+  const std::string err = Slurp(dir / "err.txt");
+  EXPECT_EQ(Slurp(dir / "out.txt"), "");
+  EXPECT_NE(err.find("no display"), std::string::npos) << err;
+  EXPECT_NE(err.find("DISPLAY is not set"), std::string::npos) << err;
+  EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  fs::remove_all(dir);
+}
+
+}  // namespace
