@@ -35,7 +35,7 @@ bool ParseSeconds(const std::string& text, double& out) {
 std::string UsageText() {
   return "Usage: velmora [OPTION]...\n"
          "The Velmora intro. With no option it opens a window and runs the show until a key\n"
-      "(Alt+Enter or F11: fullscreen; F12: screenshot to the current folder).\n"
+         "(Alt+Enter or F11: fullscreen; F12: screenshot to the current folder).\n"
          "\n"
          "  --headless          no window and no sound device; a virtual clock, as fast as it "
          "goes\n"
