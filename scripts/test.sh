@@ -22,7 +22,12 @@ echo "== tests"
 echo "== address and undefined-behaviour sanitizers"
 build build-asan -DVELMORA_SANITIZE=address,undefined
 (cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs" -E 'EndToEnd')
+  ctest --output-on-failure -j"$jobs" -E 'EndToEnd|WindowHostTest')
+# The in-process window tests load the system's video and GL drivers, which keep allocations
+# for the life of the process (reported from unloaded modules, so no suppression can name
+# them): memory errors are still checked there, leaks are not.
+(cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=0 \
+  ctest --output-on-failure -j"$jobs" -R 'WindowHostTest')
 
 echo "== thread sanitizer"
 build build-tsan -DVELMORA_SANITIZE=thread
