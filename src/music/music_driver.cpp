@@ -15,8 +15,8 @@ constexpr size_t kSpeedOffset = 8;
 void WriteChannel0(pc::Machine& machine, uint16_t divisor) {
   machine.Out8(kPitControlPort, kPitChannel0Mode3);
   machine.Out8(kPitChannel0Port, static_cast<uint8_t>(divisor & 0xFF));
-  // The original pauses two nops here so the 8254 can take the second byte; this one needs no
-  // time between them.
+  // A real 8254 wants a short pause (two nops) before the second byte; the modelled one takes
+  // the bytes back to back.
   machine.Out8(kPitChannel0Port, static_cast<uint8_t>(divisor >> 8));
 }
 
