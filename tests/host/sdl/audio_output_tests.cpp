@@ -15,30 +15,14 @@
 #include "host/common/png_writer.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/wall_clock.h"
+#include "support/scoped_env.h"
 
 namespace host {
 namespace {
 
 namespace fs = std::filesystem;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 void WriteFm(pc::Machine& m, uint8_t reg, uint8_t value) {
   m.Out8(0x388, reg);

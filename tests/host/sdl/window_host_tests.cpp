@@ -15,6 +15,7 @@
 #include "driver/intro.h"
 #include "host/common/png_writer.h"
 #include "host/sdl/window_host.h"
+#include "support/scoped_env.h"
 
 namespace host {
 namespace {
@@ -22,24 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing_support::ScopedEnv;
 
 void PushKey(SDL_Scancode code, uint16_t mod = KMOD_NONE, const char* text = nullptr) {
   SDL_Event e{};
