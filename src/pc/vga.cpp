@@ -146,8 +146,8 @@ Nanoseconds Vga::NextRetraceEdgeAfter(Nanoseconds t) {
 }
 
 uint32_t Vga::ToArgb(Rgb6 c) {
-  auto widen = [](uint8_t v) { return static_cast<uint32_t>((v * 255 + 31) / 63); };
-  return 0xFF000000u | (widen(c.red) << 16) | (widen(c.green) << 8) | widen(c.blue);
+  return 0xFF000000u | (uint32_t{Widen(c.red)} << 16) | (uint32_t{Widen(c.green)} << 8) |
+         Widen(c.blue);
 }
 
 void Vga::Scanout(uint32_t* pixels) const {

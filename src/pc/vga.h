@@ -79,6 +79,8 @@ class Vga {
   // 0xFFRRGGBB with 6-bit components widened by round(v * 255 / 63).
   void Scanout(uint32_t* pixels) const;
   static uint32_t ToArgb(Rgb6 c);
+  // A 6-bit DAC component as 8 bits: round(v * 255 / 63) (no value falls on a half).
+  static constexpr uint8_t Widen(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 
  private:
   void LoadDefaultPalette();

@@ -9,9 +9,9 @@ namespace host {
 
 Palette8 PaletteOf(const std::array<pc::Rgb6, 256>& dac) {
   Palette8 out{};
-  auto widen = [](uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); };
   for (size_t i = 0; i < dac.size(); ++i) {
-    out[i] = {widen(dac[i].red), widen(dac[i].green), widen(dac[i].blue)};
+    out[i] = {pc::Vga::Widen(dac[i].red), pc::Vga::Widen(dac[i].green),
+              pc::Vga::Widen(dac[i].blue)};
   }
   return out;
 }
