@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the intro needs to build, run and test: only what is missing.
+#   scripts/setup.sh          # the native program
+#   scripts/setup.sh web      # the web page: emscripten, node and npm, Chromium for its tests
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config ccache
-  libadplug-dev libbinio-dev libsdl2-dev libpng-dev zlib1g-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  ffmpeg adplay sox
-  xvfb xdotool x11-utils imagemagick
-)
+if [ "${1:-}" = web ]; then
+  packages=(emscripten nodejs npm chromium dpkg-dev ca-certificates)
+else
+  packages=(
+    cmake g++ make pkg-config ccache
+    libadplug-dev libbinio-dev libsdl2-dev libpng-dev zlib1g-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    ffmpeg adplay sox
+    xvfb xdotool x11-utils imagemagick
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
+  # A node of another origin (with its own npm) serves as well as Debian's.
+  if [ "$p" = nodejs ] || [ "$p" = npm ]; then command -v "${p/js/}" >/dev/null && continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the normal build (unit, whole-show and end-to-end tests),
+# the web page (its WebAssembly against the native program, the page in headless Chromium),
 # an address + undefined-behaviour sanitizer build, and a thread-sanitizer build of the tests
 # that run the audio thread against the main line.
 set -euo pipefail
@@ -21,6 +22,9 @@ echo "== build"
 build build
 echo "== tests"
 (cd build && ctest --output-on-failure -j"$jobs")
+
+echo "== web page"
+scripts/test-web.sh
 
 echo "== address and undefined-behaviour sanitizers"
 build build-asan -DVELMORA_SANITIZE=address,undefined

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# The web page's tests: the WebAssembly build against the native program under Node, and the
+# page in headless Chromium. Needs the native build (build/velmora) for the native frames.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build-web.sh
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+VELMORA_BINARY=$PWD/build/velmora node --test tests/web/

@@ -1,0 +1,79 @@
+#include "host/web/web_host.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Provided by the page (web_library.js): returns once the page has moved the limit, with the
+// main line's stack unwound and rewound by Asyncify in between.
+extern "C" void velmora_web_sleep();
+
+namespace host {
+
+namespace {
+constexpr uint8_t kGraphicsMode = 0x13;
+
+pc::MachineConfig MachineFor(const WebConfig& config) {
+  pc::MachineConfig machine;
+  machine.sound = config.sound;
+  machine.sample_rate = config.sample_rate;
+  return machine;
+}
+}  // namespace
+
+WebHost::WebHost(const WebConfig& config) : config_(config), machine_(MachineFor(config)) {
+  machine_.set_clock(this);
+  machine_.set_monitor(this);
+}
+
+void WebHost::Start(const Program& program) {
+  exit_code_ = machine_.Run([&] { program(machine_); });
+  done_ = true;
+}
+
+void WebHost::set_limit(pc::Nanoseconds t) { limit_ = std::max(limit_, t); }
+
+void WebHost::SleepUntil(pc::Nanoseconds t) {
+  if (t <= now_) return;
+  while (t > limit_) velmora_web_sleep();
+  // Work between two sleeps takes no PC time, so the retrace edge is seen the moment it comes;
+  // a main line far behind the page jumps to the page's time instead of racing to catch up.
+  now_ = limit_ - t > kMostBehind ? limit_ : t;
+  if (now_ != t) retraces_skipped_ += pc::Vga::RetracesStartedBy(now_) - pc::Vga::RetracesStartedBy(t);
+  if (!config_.audio_in_sleep) return;
+  const int64_t due = pc::MulDiv(now_, config_.sample_rate, pc::kSecond);
+  const int64_t pending = due - machine_.audio_frames_rendered();
+  if (pending <= 0) return;
+  const size_t start = sleep_sound_.size();
+  sleep_sound_.resize(start + static_cast<size_t>(pending));
+  machine_.RenderAudio(sleep_sound_.data() + start, static_cast<size_t>(pending));
+}
+
+const int16_t* WebHost::RenderSound(size_t frames) {
+  sound_.resize(frames);
+  machine_.RenderAudio(sound_.data(), frames);
+  return sound_.data();
+}
+
+void WebHost::Retrace(int64_t number, const pc::Vga& vga) {
+  if (vga.mode() != kGraphicsMode) return;
+  std::memcpy(pixels_.data(), vga.video_memory(), pixels_.size());
+  dac_ = vga.dac();
+  picture_retrace_ = number;
+}
+
+const uint8_t* WebHost::PictureRgba() {
+  if (rgba_retrace_ == picture_retrace_) return rgba_.data();
+  rgba_retrace_ = picture_retrace_;
+  std::array<uint32_t, 256> colours{};  // RGBA in memory order: 0xAABBGGRR on little endian
+  for (size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = 0xFF000000u | static_cast<uint32_t>(pc::Vga::Widen(dac_[i].blue)) << 16 |
+                 static_cast<uint32_t>(pc::Vga::Widen(dac_[i].green)) << 8 |
+                 pc::Vga::Widen(dac_[i].red);
+  }
+  for (size_t i = 0; i < pixels_.size(); ++i) {
+    std::memcpy(&rgba_[i * 4], &colours[pixels_[i]], 4);
+  }
+  return rgba_.data();
+}
+
+}  // namespace host

@@ -1,0 +1,94 @@
+// The machine in a web page. The page's script owns the time: each display refresh it tells
+// the host how far PC time may run, and the program's main line runs up to there, then yields
+// back to the page (its retrace wait becomes a return to the browser, through emscripten's
+// Asyncify). The page shows the newest picture; an AudioWorklet pulls the sound.
+//   host::WebHost web({.sound = true, .audio_in_sleep = false});
+//   web.Start([](pc::Machine& m) { driver::Intro(m).Main(); });   // returns at the first sleep
+//   web.set_limit(t);  ... the page resumes the main line (see web_library.js) ...
+// Time: with a sound output, the page moves the limit with the audio clock (the sample now
+// heard) and pulls the sound ahead of it with RenderSound, which fires the timer interrupts
+// at their samples, as the window host's audio callback does. Without one, or on the virtual
+// clock of a test, each sleep renders the sound up to its end before the main line goes on, as
+// the headless host does, so its samples equal the native program's.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace host {
+
+struct WebConfig {
+  bool sound = true;
+  int sample_rate = 48000;
+  // Sleeps render the sound of their interval (no sound output pulls it, or a test collects it).
+  bool audio_in_sleep = false;
+};
+
+class WebHost final : public pc::Clock, private pc::Monitor {
+ public:
+  using Program = std::function<void(pc::Machine&)>;
+
+  // How far the main line may fall behind the page's time and still catch up (a stalled page
+  // jumps, and the retraces it missed are not shown), as in the window.
+  static constexpr pc::Nanoseconds kMostBehind = 250'000'000;
+  static constexpr int kWidth = 320;
+  static constexpr int kHeight = 200;
+
+  explicit WebHost(const WebConfig& config);
+
+  // Runs the program until its first sleep (or its end).
+  void Start(const Program& program);
+
+  // The main line may run up to PC time t; it sleeps (yields to the page) at its first wait
+  // beyond it. The limit never moves back.
+  void set_limit(pc::Nanoseconds t);
+  pc::Nanoseconds limit() const { return limit_; }
+
+  // pc::Clock, on the main line.
+  pc::Nanoseconds Now() override { return now_; }
+  void SleepUntil(pc::Nanoseconds t) override;
+
+  // Pulls `frames` samples of sound from the machine (audio clock mode); they stay valid until
+  // the next call.
+  const int16_t* RenderSound(size_t frames);
+  // The sound the sleeps rendered since the last call (audio_in_sleep mode).
+  const std::vector<int16_t>& sleep_sound() const { return sleep_sound_; }
+  void ClearSleepSound() { sleep_sound_.clear(); }
+
+  // The newest picture a retrace showed in mode 13h: video memory and the DAC at that moment.
+  int64_t picture_retrace() const { return picture_retrace_; }
+  const uint8_t* picture_pixels() const { return pixels_.data(); }
+  const std::array<pc::Rgb6, 256>& picture_dac() const { return dac_; }
+  // The same picture as RGBA bytes, 6-bit components widened as the monitor widens them.
+  const uint8_t* PictureRgba();
+  // Retraces the main line slept through without showing them (a stalled page).
+  int64_t retraces_skipped() const { return retraces_skipped_; }
+
+  bool done() const { return done_; }
+  int exit_code() const { return exit_code_; }
+  pc::Machine& machine() { return machine_; }
+
+ private:
+  void Retrace(int64_t number, const pc::Vga& vga) override;
+
+  WebConfig config_;
+  pc::Machine machine_;
+  pc::Nanoseconds now_ = 0;
+  pc::Nanoseconds limit_ = 0;
+  std::vector<int16_t> sound_;
+  std::vector<int16_t> sleep_sound_;
+  std::array<uint8_t, kWidth * kHeight> pixels_{};
+  std::array<pc::Rgb6, 256> dac_{};
+  std::array<uint8_t, kWidth * kHeight * 4> rgba_{};
+  int64_t picture_retrace_ = 0;
+  int64_t rgba_retrace_ = -1;
+  int64_t retraces_skipped_ = 0;
+  bool done_ = false;
+  int exit_code_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,72 @@
+// The WebAssembly build on the virtual clock under Node against the native program: the same
+// frames (video memory and DAC at every retrace of the show and its fade) and the same sound,
+// sample for sample.
+'use strict';
+const assert = require('node:assert');
+const crypto = require('node:crypto');
+const fs = require('node:fs');
+const path = require('node:path');
+const test = require('node:test');
+
+const {root, widen, frameDigest, nativeShow} = require('./native.js');
+
+const webDir = process.env.VELMORA_WEB_DIR || path.join(root, 'build-web');
+const VelmoraMachine = require(path.join(root, 'web', 'machine.js'));
+
+async function loadMachine() {
+  const factory = require(path.join(webDir, 'velmora.js'));
+  const wasmBinary = fs.readFileSync(path.join(webDir, 'velmora.wasm'));
+  return VelmoraMachine.create(factory, {wasmBinary});
+}
+
+// The show stepped one retrace at a time, a key during frame `keyFrame`, as the native
+// headless host schedules it (after retrace keyFrame - 1 has started).
+async function wasmShow({keyFrame, sound}) {
+  const m = await loadMachine();
+  m.start({sound, audioInSleep: true});
+  const frames = [];
+  let lastRetrace = 0;
+  for (let k = 0; !m.done(); ++k) {
+    if (k > keyFrame + 200) throw new Error('the show did not end after its key');
+    if (k === keyFrame - 1) m.press(0x1c0d);
+    m.runTo(m.retraceStart(k));
+    const retrace = m.pictureRetrace();
+    if (retrace !== lastRetrace) {
+      lastRetrace = retrace;
+      const palette8 = Buffer.from(m.pictureDac().map(widen));
+      frames.push(frameDigest(Buffer.from(m.picturePixels()), palette8));
+    }
+  }
+  return {frames, sound: m.takeSleepSound(), exitCode: m.exitCode(), text: m.textScreen()};
+}
+
+function soundDigest(samples) {
+  return crypto.createHash('sha256').update(Buffer.from(samples.buffer, samples.byteOffset, samples.byteLength)).digest('hex');
+}
+
+const cases = [
+  {name: 'a whole show with its fade, with the song', keyFrame: 700, sound: true},
+  {name: 'a key in the first frame, no sound card', keyFrame: 1, sound: false},
+];
+
+for (const c of cases) {
+  test(`wasm equals native: ${c.name}`, async () => {
+    const native = nativeShow({frames: c.keyFrame, sound: c.sound});
+    const web = await wasmShow({keyFrame: c.keyFrame, sound: c.sound});
+    const nativeFrames = native.frames.map((f) => frameDigest(f.pixels, f.palette));
+    assert.strictEqual(web.frames.length, nativeFrames.length, 'frames shown');
+    assert.strictEqual(nativeFrames.length, c.keyFrame + 64, 'the frame loop and the 64-step fade');
+    for (let i = 0; i < nativeFrames.length; ++i) {
+      assert.strictEqual(web.frames[i], nativeFrames[i], `frame ${native.frames[i].name}`);
+    }
+    if (c.sound) {
+      assert.strictEqual(web.sound.length, native.sound.length, 'samples');
+      assert.ok(native.sound.some((s) => s !== 0), 'the native show has sound');
+      assert.strictEqual(soundDigest(web.sound), soundDigest(native.sound), 'sound');
+    }
+    assert.strictEqual(web.exitCode, 0);
+    const firstRow = web.text.rows[0].map((cell) => String.fromCharCode(cell.char)).join('');
+    assert.match(firstRow, /^Visit Velmora website: http:\/\/\S+\s*$/);
+    assert.deepStrictEqual([web.text.cursorRow, web.text.cursorColumn], [1, 0]);
+  });
+}

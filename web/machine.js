@@ -1,0 +1,127 @@
+// The intro's machine in the page's hands: a thin layer over the WebAssembly module that the
+// page (web/page.js) and the tests (tests/web/) share.
+//   const m = await VelmoraMachine.create(Velmora, {wasmBinary});
+//   m.start({sound: true, audioInSleep: false, sampleRate: 48000});
+//   m.runTo(nanoseconds);    // the main line runs up to that PC time, then yields back
+//   m.pictureRetrace(), m.pictureRgba(), m.press(keystroke), m.done(), m.textScreen() ...
+(function (root) {
+  'use strict';
+
+  const kColumns = 80;
+  const kRows = 25;
+
+  class VelmoraMachine {
+    static async create(factory, options) {
+      const module = await factory(Object.assign({print() {}, printErr() {}}, options || {}));
+      return new VelmoraMachine(module);
+    }
+
+    constructor(module) {
+      this.module = module;
+    }
+
+    start({sound = true, audioInSleep = false, sampleRate = 48000} = {}) {
+      this.sampleRate = sampleRate;
+      this.module._velmora_start(sound ? 1 : 0, audioInSleep ? 1 : 0, sampleRate);
+    }
+
+    // Lets PC time run up to `nanoseconds`: the main line goes on from its sleep until it
+    // waits for a moment beyond that (or the program ends).
+    runTo(nanoseconds) {
+      this.module._velmora_set_limit(nanoseconds);
+      const resume = this.module.velmoraResume;
+      if (resume) resume();
+    }
+
+    nowNanoseconds() {
+      return this.module._velmora_now();
+    }
+
+    // PC time of the start of vertical retrace k (k = 0, 1, ...): retrace k ends frame k + 1.
+    retraceStart(k) {
+      return this.module._velmora_retrace_start(k);
+    }
+
+    press(keystroke) {
+      this.module._velmora_press(keystroke);
+    }
+
+    ctrlBreak() {
+      this.module._velmora_break();
+    }
+
+    // Pulls `frames` samples of sound as floats (this advances the timer interrupts with them).
+    renderSound(frames) {
+      const at = this.module._velmora_render_sound(frames) >> 1;
+      const out = new Float32Array(frames);
+      const heap = this.module.HEAP16;
+      for (let i = 0; i < frames; ++i) out[i] = heap[at + i] / 32768;
+      return out;
+    }
+
+    // The sound the main line's sleeps rendered since the last call, as 16-bit samples.
+    takeSleepSound() {
+      const frames = this.module._velmora_sleep_sound_frames();
+      const at = this.module._velmora_sleep_sound() >> 1;
+      const out = this.module.HEAP16.slice(at, at + frames);
+      this.module._velmora_clear_sleep_sound();
+      return out;
+    }
+
+    pictureRetrace() {
+      return this.module._velmora_picture_retrace();
+    }
+
+    // RGBA bytes of the newest picture, 320 x 200 (a view into the module's memory).
+    pictureRgba() {
+      const at = this.module._velmora_picture_rgba();
+      return new Uint8ClampedArray(this.module.HEAPU8.buffer, at, 320 * 200 * 4);
+    }
+
+    // The newest picture as the VGA holds it: palette indexes and the 6-bit DAC.
+    picturePixels() {
+      const at = this.module._velmora_picture_pixels();
+      return this.module.HEAPU8.subarray(at, at + 320 * 200);
+    }
+    pictureDac() {
+      const at = this.module._velmora_picture_dac();
+      return this.module.HEAPU8.subarray(at, at + 256 * 3);
+    }
+
+    retracesSkipped() {
+      return this.module._velmora_retraces_skipped();
+    }
+
+    mode() {
+      return this.module._velmora_mode();
+    }
+
+    done() {
+      return this.module._velmora_done() !== 0;
+    }
+
+    exitCode() {
+      return this.module._velmora_exit_code();
+    }
+
+    // The 80x25 text screen: rows of {char, attribute} cells, and the cursor.
+    textScreen() {
+      const at = this.module._velmora_text_cells() >> 1;
+      const cells = this.module.HEAPU16.subarray(at, at + kColumns * kRows);
+      const rows = [];
+      for (let r = 0; r < kRows; ++r) {
+        const row = [];
+        for (let c = 0; c < kColumns; ++c) {
+          const word = cells[r * kColumns + c];
+          row.push({char: word & 0xff, attribute: word >> 8});
+        }
+        rows.push(row);
+      }
+      const cursor = this.module._velmora_text_cursor();
+      return {rows, cursorRow: Math.floor(cursor / kColumns), cursorColumn: cursor % kColumns};
+    }
+  }
+
+  root.VelmoraMachine = VelmoraMachine;
+  if (typeof module === 'object' && module.exports) module.exports = VelmoraMachine;
+})(typeof globalThis !== 'undefined' ? globalThis : this);

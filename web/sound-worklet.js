@@ -1,0 +1,80 @@
+// The sound card's output on the audio thread: plays the machine's samples in order, asks the
+// page for more well before they run out, and reports when it started and every gap.
+const kChunkFrames = 1024;
+const kLeadFrames = 6144;  // 128 ms at 48 kHz: what the page keeps queued here
+
+class VelmoraSound extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.queue = [];
+    this.offset = 0;  // into queue[0]
+    this.queued = 0;
+    this.requested = 0;
+    this.started = false;
+    this.played = 0;
+    this.underrunFrames = 0;
+    this.underruns = 0;
+    this.lastReport = 0;
+    this.port.onmessage = (event) => {
+      const samples = event.data.samples;
+      this.queue.push(samples);
+      this.queued += samples.length;
+      this.requested = Math.max(0, this.requested - samples.length);
+    };
+    this.ask();
+  }
+
+  ask() {
+    const want = kLeadFrames - this.queued - this.requested;
+    if (want < kChunkFrames) return;
+    const frames = Math.ceil(want / kChunkFrames) * kChunkFrames;
+    this.requested += frames;
+    this.port.postMessage({type: 'need', frames});
+  }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    let i = 0;
+    while (i < out.length && this.queue.length > 0) {
+      const head = this.queue[0];
+      const n = Math.min(out.length - i, head.length - this.offset);
+      out.set(head.subarray(this.offset, this.offset + n), i);
+      i += n;
+      this.offset += n;
+      if (this.offset === head.length) {
+        this.queue.shift();
+        this.offset = 0;
+      }
+    }
+    this.queued -= i;
+    const taken = i;
+    if (!this.started && i > 0) {
+      this.started = true;
+      // The first sample plays at this frame of the context (the rest of a short first block
+      // is silence before it, never after).
+      this.port.postMessage({type: 'started', frame: currentFrame + (out.length - i)});
+      out.copyWithin(out.length - i, 0, i);
+      out.fill(0, 0, out.length - i);
+      i = out.length;
+    }
+    if (i < out.length) {
+      out.fill(0, i);
+      if (this.started) {
+        this.underrunFrames += out.length - i;
+        this.underruns += 1;
+      }
+    }
+    this.played += taken;
+    if (currentFrame - this.lastReport >= kChunkFrames || i < out.length) {
+      this.lastReport = currentFrame;
+      this.port.postMessage({
+        type: 'status', frame: currentFrame + out.length, played: this.played,
+        underrunFrames: this.underrunFrames, underruns: this.underruns,
+      });
+    }
+    this.ask();
+    return true;
+  }
+}
+
+registerProcessor('velmora-sound', VelmoraSound);
