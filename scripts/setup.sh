@@ -9,10 +9,10 @@ if [ "${1:-}" = web ]; then
 else
   packages=(
     cmake g++ make pkg-config ccache
-    libadplug-dev libbinio-dev libsdl2-dev libpng-dev zlib1g-dev
+    libadplug-dev libbinio-dev libsdl2-dev libx11-dev libpng-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     ffmpeg adplay sox
-    xvfb xdotool x11-utils imagemagick
+    xvfb xdotool x11-utils imagemagick xtrace
   )
 fi
 

@@ -1,6 +1,7 @@
-// SIGINT and SIGTERM while the window runs. The handlers only note the signal (that is all a
-// handler may safely do); the machine's main line picks it up at its next wake, at most one
-// retrace later: SIGINT as Ctrl-Break, SIGTERM as a key, so the show ends in its own order.
+// SIGINT, SIGTERM and SIGHUP while the window runs. The handlers only note the signal (that is all
+// a handler may safely do); the machine's main line picks it up at its next wake, at most one
+// retrace later: SIGINT as Ctrl-Break, SIGTERM and SIGHUP (the terminal went away) as a key, so the
+// show ends in its own order.
 //   host::StopSignals signals;                      // installs; the destructor restores
 //   switch (host::StopSignals::Take()) { ... }      // on the main line
 #pragma once
@@ -24,6 +25,7 @@ class StopSignals {
  private:
   struct sigaction old_int_ {};
   struct sigaction old_term_ {};
+  struct sigaction old_hup_ {};
 };
 
 }  // namespace host

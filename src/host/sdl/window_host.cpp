@@ -1,5 +1,6 @@
 #include "host/sdl/window_host.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <exception>
 #include <thread>
 
+#include "host/common/exit_codes.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/stop_signals.h"
 #include "host/sdl/view_geometry.h"
@@ -19,6 +21,7 @@ namespace host {
 namespace {
 
 constexpr uint8_t kGraphicsMode = 0x13;
+constexpr uint16_t kEnterKeystroke = 0x1C0D;  // the key of --frames, as in a headless run
 constexpr int kSampleRate = 48000;
 // How long the main line waits for the window to close before it writes to the console.
 constexpr auto kHideTimeout = std::chrono::seconds(1);
@@ -63,19 +66,35 @@ auto Quietly(F open) {
 void ReportNoDisplay(const char* why) {
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
     std::fprintf(stderr,
-                 "velmora: no display found (DISPLAY is not set); run with --headless to "
-                 "render without a window\n");
+                 "velmora: no display found (DISPLAY is not set); run with --record FILE.mp4 "
+                 "to make a video, or --headless --frames N to render without a window\n");
   } else {
     std::fprintf(stderr,
-                 "velmora: cannot open the display %s (%s); run with --headless to render "
-                 "without a window\n",
+                 "velmora: cannot open the display %s (%s); run with --record FILE.mp4 to "
+                 "make a video, or --headless --frames N to render without a window\n",
                  Set("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY"), why);
   }
 }
 
+// The display server went away during the show. Xlib ends the process once this returns, with a
+// code of the program's own; the host's is the honest one. Only async-signal-safe calls: other
+// threads are still running.
+char g_display_name[256];
+int OnDisplayLost(Display* /*display*/) {
+  const char* parts[] = {"velmora: lost the display ", g_display_name,
+                         " (the X server closed the connection)\n"};
+  for (const char* part : parts) {
+    size_t length = 0;
+    while (part[length] != '\0') ++length;
+    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, part, length);
+  }
+  _exit(kExitHostFailure);
+}
+
 }  // namespace
 
-WindowHost::WindowHost(const Options& options) : options_(options) {
+WindowHost::WindowHost(const Options& options)
+    : options_(options), key_frame_(options.frames), break_frame_(options.break_at) {
   const char* stats = std::getenv("VELMORA_STATS");
   print_stats_ = stats != nullptr && std::strcmp(stats, "1") == 0;
 }
@@ -93,16 +112,24 @@ int WindowHost::Run(const Program& program) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY") && !Set("SDL_VIDEODRIVER")) {
     ReportNoDisplay("");
-    return 2;
+    return kExitHostFailure;
   }
+  if (const char* name = std::getenv("DISPLAY")) {
+    std::snprintf(g_display_name, sizeof g_display_name, "%s", name);
+  }
+  const XIOErrorHandler old_io_handler = XSetIOErrorHandler(OnDisplayLost);
+  struct RestoreIoHandler {
+    XIOErrorHandler handler;
+    ~RestoreIoHandler() { XSetIOErrorHandler(handler); }
+  } restore_io_handler{old_io_handler};
   if (Quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0) {
     ReportNoDisplay(SDL_GetError());
-    return 2;
+    return kExitHostFailure;
   }
   if (!RealDisplay()) {
     SDL_Quit();
     ReportNoDisplay("no window system answered");
-    return 2;
+    return kExitHostFailure;
   }
   event_type_ = SDL_RegisterEvents(1);
   if (event_type_ == static_cast<Uint32>(-1) || !OpenWindow()) {
@@ -110,7 +137,7 @@ int WindowHost::Run(const Program& program) {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     window_ = nullptr;
     SDL_Quit();
-    return 2;
+    return kExitHostFailure;
   }
 
   sound_ = false;
@@ -193,6 +220,7 @@ bool WindowHost::OpenWindow() {
                  error.c_str());
     return false;
   }
+  wait_.Attach(window_);
   renderer_name_ = view_.renderer_name();
   vsync_ = view_.vsync();
   if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
@@ -204,6 +232,7 @@ void WindowHost::Notify(UserCode code) {
   event.type = event_type_;
   event.user.code = code;
   SDL_PushEvent(&event);
+  wait_.Wake();
 }
 
 // --- the machine's main line -------------------------------------------------------------
@@ -231,7 +260,16 @@ void WindowHost::ModeSet(uint8_t mode) {
   hide_done_.wait_for(lock, kHideTimeout, [&] { return hides_handled_ >= request; });
 }
 
-void WindowHost::Woke(pc::Nanoseconds /*now*/) {
+void WindowHost::Woke(pc::Nanoseconds now) {
+  // --frames and --break-at: as in a headless run, the first wake after frame n - 1 was shown
+  // belongs to frame n.
+  const auto due = [now](std::optional<int64_t>& frame) {
+    if (!frame || (*frame > 1 && now <= pc::Vga::RetraceStart(*frame - 2))) return false;
+    frame.reset();
+    return true;
+  };
+  if (due(key_frame_)) machine_->keyboard().Press(kEnterKeystroke);
+  if (due(break_frame_)) machine_->keyboard().CtrlBreak();
   switch (StopSignals::Take()) {
     case StopSignals::Request::kBreak:
       machine_->keyboard().CtrlBreak();
@@ -259,7 +297,7 @@ void WindowHost::EventLoop() {
       }
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, wait_ms) == 0) continue;
+    if (!wait_.Next(&event, wait_ms)) continue;
     Handle(event);
     while (SDL_PollEvent(&event) != 0) Handle(event);
     keys_.Flush([this](const HostAction& a) { Act(a); });

@@ -7,9 +7,11 @@
 // present that waits for the monitor, a drag of the window) holds up the main line: it posts
 // pictures into a mailbox where the newest wins.
 // The window is the VGA's screen: hidden until the program sets mode 13h, gone before a text
-// mode's console output (the main line waits for it, a second at most). Closing it, and
-// SIGTERM, are an Escape keystroke; Ctrl+Break and SIGINT are the break.
-// Run() returns the program's exit code, or 2 with a one-line message when there is no display.
+// mode's console output (the main line waits for it, a second at most). Closing it, SIGTERM and
+// SIGHUP are an Escape keystroke; Ctrl+Break and SIGINT are the break. --frames N and
+// --break-at N bring the key or the break during frame N, as in a headless run.
+// Run() returns the program's exit code, or 2 with a one-line message when there is no display;
+// a display that goes away during the show ends the process with 2 and a line that says so.
 // With VELMORA_STATS=1 it prints how the show kept time to stderr at the end (PacingStats).
 #pragma once
 
@@ -21,10 +23,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "host/common/options.h"
 #include "host/sdl/audio_output.h"
+#include "host/sdl/event_wait.h"
 #include "host/sdl/frame_mailbox.h"
 #include "host/sdl/key_translator.h"
 #include "host/sdl/pacing_stats.h"
@@ -86,6 +90,7 @@ class WindowHost : private pc::Monitor {
   // Window thread.
   SDL_Window* window_ = nullptr;
   PictureView view_;
+  EventWait wait_;
   KeyTranslator keys_;
   bool fullscreen_ = false;
   bool frame_waiting_ = false;
@@ -102,6 +107,9 @@ class WindowHost : private pc::Monitor {
   std::atomic<bool> shown_{false};
   std::atomic<bool> main_line_done_{false};
   int exit_code_ = 0;  // written by the main line before it is done
+  // Main line: the frames during which a key (--frames) or Ctrl-Break (--break-at) arrives.
+  std::optional<int64_t> key_frame_;
+  std::optional<int64_t> break_frame_;
 
   // The main line waits for the window to go before a text mode's console output.
   std::mutex hide_mutex_;

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -245,7 +246,8 @@ class WindowEndToEnd : public ::testing::Test {
 
   // Starts velmora with its sound on the disk driver; returns its window.
   std::string Start(const std::vector<std::string>& args = {}, std::vector<std::string> env = {}) {
-    std::vector<std::string> command = {VELMORA_BINARY};
+    std::vector<std::string> command = wrapper_;
+    command.push_back(VELMORA_BINARY);
     command.insert(command.end(), args.begin(), args.end());
     env.push_back("DISPLAY=" + server_->display());
     env.push_back("SDL_AUDIODRIVER=disk");
@@ -287,6 +289,7 @@ class WindowEndToEnd : public ::testing::Test {
 
   static inline std::string missing_;
   static inline Xvfb* server_ = nullptr;
+  std::vector<std::string> wrapper_;  // runs the program, e.g. a protocol tracer
   fs::path dir_;
   pid_t pid_ = -1;
 };
@@ -397,6 +400,31 @@ TEST_F(WindowEndToEnd, RunsSilentWithNoSoundAtTheScaleAskedFor) {
   EXPECT_FALSE(fs::exists(dir_ / "sound.raw")) << "no sound device was opened";
 }
 
+// SDL wakes its waiting event loop with an X event sent to the window over a second connection
+// to the server; one still in flight when the window is destroyed fails, and Xlib ends the
+// program with exit code 1. The window must never be woken that way: the trace of everything
+// the program says to the X server holds no such event.
+TEST_F(WindowEndToEnd, SendsNoWakeUpEventsThatCouldOutliveTheWindow) {
+  if (!OnPath("xtrace")) GTEST_SKIP() << "xtrace is not installed";
+  const fs::path trace = dir_ / "trace.txt";
+  const std::string fake = ":" + std::to_string(1000 + getpid() % 1000);
+  wrapper_ = {"xtrace", "-n", "-d", server_->display(), "-D", fake, "-o", trace.string(), "--"};
+  const std::string window = Start({"--no-sound"});
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(2s);
+  Key(window, "space");
+  EXPECT_EQ(Finish(), 0) << Err();
+  const std::string log = Slurp(trace);
+  ASSERT_NE(log.find("CreateWindow"), std::string::npos) << "the program's requests were traced";
+  int wake_ups = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    wake_ups += line.find("SendEvent") != std::string::npos &&
+                line.find("_SDL_WAKEUP") != std::string::npos;
+  }
+  EXPECT_EQ(wake_ups, 0);
+}
+
 TEST_F(WindowEndToEnd, ClosingTheWindowEndsTheShowNormally) {
   const std::string window = Start();
   ASSERT_FALSE(window.empty());
@@ -417,6 +445,7 @@ TEST_F(WindowEndToEnd, CtrlBreakAndSignals) {
       {"Ctrl+Break", 0, 255, Farewell() + "^C\n"},
       {"SIGINT", SIGINT, 255, Farewell() + "^C\n"},
       {"SIGTERM", SIGTERM, 0, Farewell()},
+      {"SIGHUP", SIGHUP, 0, Farewell()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -428,6 +457,25 @@ TEST_F(WindowEndToEnd, CtrlBreakAndSignals) {
     } else {
       kill(pid_, c.signal);
     }
+    EXPECT_EQ(Finish(), c.exit_code) << Err();
+    EXPECT_EQ(Out(), c.out);
+  }
+}
+
+// --frames and --break-at end a window show by themselves, as a key or Ctrl-Break at that frame.
+TEST_F(WindowEndToEnd, EndsItselfAtTheFrameAskedFor) {
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"--no-sound", "--frames", "210"}, 0, Farewell()},
+      {{"--no-sound", "--frames=400", "--break-at=210"}, 255, Farewell() + "^C\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    ASSERT_FALSE(Start(c.args).empty());
     EXPECT_EQ(Finish(), c.exit_code) << Err();
     EXPECT_EQ(Out(), c.out);
   }
@@ -449,6 +497,30 @@ TEST_F(WindowEndToEnd, TenSecondsOfTheShow) {
   const int frames = std::atoi(stats.c_str() + at + 32);
   EXPECT_GE(frames, 680);
   EXPECT_LE(frames, 702);
+}
+
+// The X server goes away during the show: the host's own exit code and a line naming the display,
+// not the 1 that Xlib would give (the intro's code for a processor older than a 386).
+TEST(WindowDisplayLost, EndsWithTheHostsCodeAndSaysWhy) {
+  for (const char* tool : {"Xvfb", "xdotool"}) {
+    if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+  }
+  const fs::path dir = fs::temp_directory_path() / ("velmora-lost-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto server = std::make_unique<Xvfb>();
+  ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
+  const pid_t pid = Spawn({VELMORA_BINARY, "--no-sound"}, {"DISPLAY=" + server->display()},
+                          dir / "out.txt", dir / "err.txt");
+  ASSERT_GT(pid, 0);
+  const std::string id =
+      Shell("DISPLAY=" + server->display() +
+            " timeout 15 xdotool search --sync --onlyvisible --name '^Velmora$'");
+  EXPECT_FALSE(id.empty()) << Slurp(dir / "err.txt");
+  server.reset();  // the server ends
+  EXPECT_EQ(WaitFor(pid, 10000ms), 2);
+  const std::string err = Slurp(dir / "err.txt");
+  EXPECT_NE(err.find("lost the display " + std::string(":")), std::string::npos) << err;
+  fs::remove_all(dir);
 }
 
 TEST(WindowWithoutDisplay, SaysSoAndSuggestsHeadless) {

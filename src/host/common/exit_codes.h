@@ -1,0 +1,11 @@
+// The exit codes the hosts give of their own, beside the program's (0 after a key, 1 on a
+// processor older than a 386, 203 out of memory, 255 after Ctrl-Break).
+#pragma once
+
+namespace host {
+
+// A bad command line, no display or a display lost during the show, or an output file that
+// could not be written completely (the message names it and the reason).
+inline constexpr int kExitHostFailure = 2;
+
+}  // namespace host
