@@ -31,7 +31,8 @@ display_usable() {
 
 for arg in "$@"; do
   case "$arg" in
-    --record | --headless | --help | -h | --version | --export-song) exec build/velmora "$@" ;;
+    --record | --record=* | --headless | --help | -h | --version | --export-song | --export-song=*)
+      exec build/velmora "$@" ;;
   esac
 done
 

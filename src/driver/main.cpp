@@ -1,5 +1,7 @@
 // velmora: the intro on the PC model, in a window or headless.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,12 +20,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const host::Options& options = parsed.options;
-  if (options.help) {
-    std::fputs(host::UsageText().c_str(), stdout);
-    return 0;
-  }
-  if (options.version) {
-    std::puts("velmora 1.0.0");
+  if (options.help || options.version) {
+    std::fputs(options.help ? host::UsageText().c_str() : "velmora 1.0.0\n", stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::fprintf(stderr, "velmora: cannot write to the standard output: %s\n",
+                   std::strerror(errno));
+      return 2;
+    }
     return 0;
   }
   if (!options.export_song.empty()) {

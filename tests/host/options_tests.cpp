@@ -14,36 +14,86 @@ TEST(Options, GoodCommandLines) {
   EXPECT_TRUE(r.options.headless);
   EXPECT_EQ(r.options.frames, 400);
   EXPECT_EQ(r.options.dump_dir, "out");
-  EXPECT_EQ(r.options.dump_first, 10);
-  EXPECT_EQ(r.options.dump_last, 20);
+  EXPECT_EQ(r.options.dump_range, std::make_pair(int64_t{10}, int64_t{20}));
   EXPECT_EQ(r.options.cpu, pc::ProcessorClass::k286);
   EXPECT_EQ(r.options.heap_bytes, 100u * 1024);
   EXPECT_EQ(host::ParseOptions({}).error, "");
   EXPECT_EQ(host::ParseOptions({"--headless", "--break-at", "5"}).error, "");
+  // The GNU form with '=' reads the same; a value may itself hold '='.
+  r = host::ParseOptions({"--headless", "--frames=10", "--audio=a=b.wav", "--heap-kb=0"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.frames, 10);
+  EXPECT_EQ(r.options.audio_path, "a=b.wav");
+  EXPECT_EQ(r.options.heap_bytes, 0u);
+  // A window that ends itself, for a party or a kiosk.
+  r = host::ParseOptions({"--frames", "700", "--break-at=900", "--fullscreen"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.break_at, 900);
+  r = host::ParseOptions({"--record", "Show.WEBM", "--seconds=2.5", "--scale", "2"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.seconds, 2.5);
+  EXPECT_EQ(host::ParseOptions({"--record", "a.b/c.MKV", "--seconds", "86400"}).error, "");
 }
 
-TEST(Options, BadCommandLinesNameTheOption) {
+// Each bad command line is refused in one line that names the option (and, for a conflict, both
+// options).
+TEST(Options, BadCommandLinesNameTheOptions) {
   struct Case {
     std::vector<std::string> args;
-    const char* names;
+    std::vector<const char*> names;
   };
   const Case cases[] = {
-      {{"--frobnicate"}, "--frobnicate"},
-      {{"--headless"}, "--headless"},
-      {{"--headless", "--frames"}, "--frames"},
-      {{"--headless", "--frames", "0"}, "--frames"},
-      {{"--headless", "--frames", "12x"}, "--frames"},
-      {{"--headless", "--break-at", "-3"}, "--break-at"},
-      {{"--headless", "--frames", "3", "--dump-range", "9-2"}, "--dump-range"},
-      {{"--headless", "--frames", "3", "--cpu", "186"}, "--cpu"},
-      {{"--headless", "--frames", "3", "--heap-kb", "lots"}, "--heap-kb"},
-      {{"--scale", "0"}, "--scale"},
-      {{"--audio", "x.wav"}, "--audio"},
-      {{"--seconds", "5"}, "--seconds"},
+      {{"--frobnicate"}, {"--frobnicate"}},
+      {{"frames"}, {"'frames'"}},
+      {{"--headless"}, {"--headless", "--frames"}},
+      {{"--headless", "--frames"}, {"--frames N"}},
+      {{"--headless", "--frames", "0"}, {"--frames", "1 to 1000000000"}},
+      {{"--headless", "--frames", "1000000001"}, {"--frames", "1 to 1000000000"}},
+      {{"--headless", "--frames", "12x"}, {"--frames"}},
+      {{"--headless", "--frames", "0x10"}, {"--frames"}},
+      {{"--headless", "--frames", "+5"}, {"--frames"}},
+      {{"--headless", "--frames="}, {"--frames"}},
+      {{"--headless", "--break-at", "-3"}, {"--break-at"}},
+      {{"--headless=yes", "--frames", "3"}, {"--headless", "no value"}},
+      {{"--headless", "--frames", "3", "--dump-frames", "d", "--dump-range", "9-2"},
+       {"--dump-range"}},
+      {{"--headless", "--frames", "3", "--cpu", "186"}, {"--cpu"}},
+      {{"--headless", "--frames", "3", "--heap-kb", "lots"}, {"--heap-kb", "4096"}},
+      {{"--scale", "0"}, {"--scale", "1 to 16"}},
+      {{"--record", "r.mp4", "--seconds", "0x10"}, {"--seconds", "86400"}},
+      {{"--record", "r.mp4", "--seconds", "1e3"}, {"--seconds"}},
+      {{"--record", "r.mp4", "--seconds", "86401"}, {"--seconds", "86400"}},
+      {{"--record", "r.mp4", "--seconds", "0"}, {"--seconds"}},
+      {{"--record", "r.mp4", "--seconds", "nan"}, {"--seconds"}},
+      {{"--record", "x.avi"}, {"--record", ".mp4", ".mkv", ".webm"}},
+      {{"--record", "video"}, {"--record", ".mp4"}},
+      {{"--record", "dir.mp4/"}, {"--record", ".mp4"}},
+      {{"--record", "dir/.mp4"}, {"--record", ".mp4"}},
+      // Conflicts.
+      {{"--audio", "x.wav"}, {"--audio", "--headless"}},
+      {{"--seconds", "5"}, {"--seconds", "--record"}},
+      {{"--export-song", "s.d00", "--record", "r.mp4"}, {"--record", "--export-song"}},
+      {{"--export-song", "s.d00", "--frames", "5"}, {"--frames", "--export-song"}},
+      {{"--record", "r.mp4", "--headless", "--frames", "5"}, {"--record", "--headless"}},
+      {{"--headless", "--frames", "5", "--fullscreen"}, {"--fullscreen", "--headless"}},
+      {{"--record", "r.mp4", "--fullscreen"}, {"--fullscreen", "--record"}},
+      {{"--headless", "--frames", "5", "--scale", "2"}, {"--scale", "--headless"}},
+      {{"--record", "r.mp4", "--audio", "a.wav"}, {"--audio", "--record"}},
+      {{"--record", "r.mp4", "--dump-frames", "d"}, {"--dump-frames", "--record"}},
+      {{"--record", "r.mp4", "--frames", "5", "--seconds", "2"}, {"--frames", "--seconds"}},
+      {{"--headless", "--frames", "5", "--dump-range", "1-2"}, {"--dump-range", "--dump-frames"}},
+      {{"--headless", "--frames", "50", "--dump-frames", "d", "--dump-range", "60-70"},
+       {"--dump-range", "--frames", "50"}},
+      {{"--headless", "--frames", "90", "--break-at", "40", "--dump-frames", "d", "--dump-range",
+        "41-70"},
+       {"--dump-range", "--break-at", "40"}},
   };
   for (const Case& c : cases) {
     const auto r = host::ParseOptions(c.args);
-    EXPECT_NE(r.error.find(c.names), std::string::npos) << r.error;
+    ASSERT_FALSE(r.error.empty()) << c.args[0];
+    for (const char* name : c.names) {
+      EXPECT_NE(r.error.find(name), std::string::npos) << r.error;
+    }
     EXPECT_EQ(r.error.find('\n'), std::string::npos);
   }
 }
@@ -55,7 +105,7 @@ struct Result {
 };
 
 Result RunBinary(const std::string& args) {
-  const std::string command = std::string(VELMORA_BINARY) + " " + args + " 2>&1";
+  const std::string command = std::string(VELMORA_BINARY) + " 2>&1 " + args;
   FILE* pipe = popen(command.c_str(), "r");
   Result r{-1, {}};
   if (pipe == nullptr) return r;
@@ -82,6 +132,10 @@ TEST(VelmoraBinary, ExitCodesAndMessages) {
       {"--bogus", 2, "velmora: unknown option '--bogus'"},
       {"--version", 0, "velmora "},
       {"--help", 0, "Usage: velmora"},
+      {"--frames=1 --headless --no-sound", 0, "Visit Velmora website"},
+      {"--help >/dev/full", 2, "velmora: cannot write to the standard output: No space left"},
+      {"--version >/dev/full", 2, "velmora: cannot write to the standard output"},
+      {"--record x.avi", 2, "velmora: option '--record': 'x.avi' does not end in .mp4, .mkv or"},
   };
   for (const Case& c : cases) {
     const Result r = RunBinary(c.args);

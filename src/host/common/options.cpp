@@ -1,33 +1,230 @@
 #include "host/common/options.h"
 
-#include <charconv>
-#include <cmath>
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 namespace host {
 
 namespace {
 
-bool ParseInt(const std::string& text, int64_t min, int64_t max, int64_t& out) {
+constexpr int64_t kMaxFrames = 1'000'000'000;
+constexpr int64_t kMaxSeconds = 24 * 3600;
+constexpr int64_t kMaxHeapKb = 4096;
+constexpr int64_t kMaxScale = 16;
+
+// Decimal digits only: no sign, no base prefix, no spaces.
+bool ParseDecimal(std::string_view text, int64_t min, int64_t max, int64_t& out) {
+  if (text.empty() || text.size() > 18) return false;
   int64_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  if (ec != std::errc() || ptr != end || value < min || value > max) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value < min || value > max) return false;
   out = value;
   return true;
 }
 
-bool ParseSeconds(const std::string& text, double& out) {
-  try {
-    size_t used = 0;
-    const double value = std::stod(text, &used);
-    if (used != text.size() || !std::isfinite(value) || value <= 0 || value > 24 * 3600) {
-      return false;
-    }
-    out = value;
-    return true;
-  } catch (...) {
+// A length in seconds: decimal digits with an optional fraction ("2", "2.5"), above 0.
+bool ParseSeconds(std::string_view text, double& out) {
+  const size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+  int64_t w = 0;
+  if (!(whole.empty() && !fraction.empty()) && !ParseDecimal(whole, 0, kMaxSeconds, w)) {
     return false;
   }
+  if (dot != std::string_view::npos && fraction.empty()) return false;
+  double value = static_cast<double>(w);
+  double scale = 0.1;
+  for (const char c : fraction) {
+    if (c < '0' || c > '9') return false;
+    value += (c - '0') * scale;
+    scale /= 10;
+  }
+  if (value <= 0 || value > static_cast<double>(kMaxSeconds)) return false;
+  out = value;
+  return true;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
+}
+
+// What an option does with its value: empty when it took it, else why not (after "'VALUE' ").
+using Apply = std::string (*)(Options& o, const std::string& value);
+
+struct OptionSpec {
+  const char* name;
+  const char* value_name;  // null for a switch
+  Apply apply;
+};
+
+std::string FrameNumber(std::optional<int64_t>& out, const std::string& v) {
+  int64_t n = 0;
+  if (!ParseDecimal(v, 1, kMaxFrames, n)) return "is not a frame number from 1 to 1000000000";
+  out = n;
+  return "";
+}
+
+std::string NotEmpty(std::string& out, const std::string& v) {
+  if (v.empty()) return "is not a file name";
+  out = v;
+  return "";
+}
+
+// Every option of the command line, in the order --help lists them.
+const std::array kOptions = {
+    OptionSpec{"headless", nullptr,
+               [](Options& o, const std::string&) { return (o.headless = true, std::string()); }},
+    OptionSpec{"frames", "N",
+               [](Options& o, const std::string& v) { return FrameNumber(o.frames, v); }},
+    OptionSpec{"break-at", "N",
+               [](Options& o, const std::string& v) { return FrameNumber(o.break_at, v); }},
+    OptionSpec{"dump-frames", "DIR",
+               [](Options& o, const std::string& v) {
+                 return v.empty() ? std::string("is not a folder name") : (o.dump_dir = v, "");
+               }},
+    OptionSpec{"dump-range", "A-B",
+               [](Options& o, const std::string& v) {
+                 const size_t dash = v.find('-');
+                 int64_t a = 0, b = 0;
+                 if (dash == std::string::npos ||
+                     !ParseDecimal(std::string_view(v).substr(0, dash), 1, kMaxFrames, a) ||
+                     !ParseDecimal(std::string_view(v).substr(dash + 1), 1, kMaxFrames, b) ||
+                     b < a) {
+                   return std::string("is not a range A-B with 1 <= A <= B <= 1000000000");
+                 }
+                 o.dump_range = {a, b};
+                 return std::string();
+               }},
+    OptionSpec{"audio", "FILE.wav",
+               [](Options& o, const std::string& v) { return NotEmpty(o.audio_path, v); }},
+    OptionSpec{"no-sound", nullptr,
+               [](Options& o, const std::string&) { return (o.sound = false, std::string()); }},
+    OptionSpec{"record", "FILE",
+               [](Options& o, const std::string& v) {
+                 const size_t slash = v.find_last_of('/');
+                 const size_t dot = v.find_last_of('.');
+                 const bool named = dot != std::string::npos && dot + 1 < v.size() &&
+                                    (slash == std::string::npos || dot > slash + 1);
+                 const std::string ext = named ? Lower(v.substr(dot + 1)) : "";
+                 if (ext != "mp4" && ext != "mkv" && ext != "webm") {
+                   return std::string("does not end in .mp4, .mkv or .webm");
+                 }
+                 o.record_path = v;
+                 return std::string();
+               }},
+    OptionSpec{"seconds", "S",
+               [](Options& o, const std::string& v) {
+                 double s = 0;
+                 if (!ParseSeconds(v, s)) {
+                   return std::string("is not a length in seconds above 0, up to 86400");
+                 }
+                 o.seconds = s;
+                 return std::string();
+               }},
+    OptionSpec{"fullscreen", nullptr,
+               [](Options& o, const std::string&) { return (o.fullscreen = true, std::string()); }},
+    OptionSpec{"scale", "N",
+               [](Options& o, const std::string& v) {
+                 int64_t n = 0;
+                 if (!ParseDecimal(v, 1, kMaxScale, n)) return std::string("is not 1 to 16");
+                 o.scale = static_cast<int>(n);
+                 return std::string();
+               }},
+    OptionSpec{"export-song", "FILE",
+               [](Options& o, const std::string& v) { return NotEmpty(o.export_song, v); }},
+    OptionSpec{"cpu", "CLASS",
+               [](Options& o, const std::string& v) {
+                 if (v == "8086") {
+                   o.cpu = pc::ProcessorClass::k8086;
+                 } else if (v == "286") {
+                   o.cpu = pc::ProcessorClass::k286;
+                 } else if (v == "386" || v == "486" || v == "586") {
+                   o.cpu = pc::ProcessorClass::k386;
+                 } else {
+                   return std::string("is not one of 8086, 286, 386");
+                 }
+                 return std::string();
+               }},
+    OptionSpec{"heap-kb", "N",
+               [](Options& o, const std::string& v) {
+                 int64_t kb = 0;
+                 if (!ParseDecimal(v, 0, kMaxHeapKb, kb)) {
+                   return std::string("is not a size from 0 to 4096 KB");
+                 }
+                 o.heap_bytes = static_cast<uint32_t>(kb * 1024);
+                 return std::string();
+               }},
+    OptionSpec{"help", nullptr,
+               [](Options& o, const std::string&) { return (o.help = true, std::string()); }},
+    OptionSpec{"version", nullptr,
+               [](Options& o, const std::string&) { return (o.version = true, std::string()); }},
+};
+
+// Which options were given, to name both sides of a conflict.
+struct Given {
+  std::array<bool, kOptions.size()> flags{};
+  bool operator()(std::string_view name) const {
+    for (size_t i = 0; i < kOptions.size(); ++i) {
+      if (name == kOptions[i].name) return flags[i];
+    }
+    return false;
+  }
+};
+
+// The first rule the combination breaks, or empty.
+std::string CheckCombination(const Options& o, const Given& given) {
+  auto both = [](const char* a, const char* b) {
+    return std::string("options '--") + a + "' and '--" + b + "' do not go together";
+  };
+  // The modes: a window (no option), --headless, --record, --export-song.
+  const char* modes[] = {"headless", "record", "export-song"};
+  for (size_t i = 0; i < 3; ++i) {
+    for (size_t j = i + 1; j < 3; ++j) {
+      if (given(modes[i]) && given(modes[j])) return both(modes[i], modes[j]);
+    }
+  }
+  if (given("export-song")) {
+    for (const OptionSpec& spec : kOptions) {
+      const std::string_view name = spec.name;
+      if (given(name) && name != "export-song" && name != "help" && name != "version") {
+        return both("export-song", spec.name);
+      }
+    }
+  }
+  for (const char* mode : {"headless", "record"}) {
+    if (given(mode) && given("fullscreen")) return both("fullscreen", mode);
+  }
+  if (given("headless") && given("scale")) return both("scale", "headless");
+  for (const char* headless_only : {"audio", "dump-frames"}) {
+    if (given(headless_only) && given("record")) return both(headless_only, "record");
+    if (given(headless_only) && !given("headless")) {
+      return std::string("option '--") + headless_only + "' goes with --headless";
+    }
+  }
+  if (given("dump-range") && !given("dump-frames")) {
+    return "option '--dump-range' goes with --dump-frames";
+  }
+  if (given("seconds") && !given("record")) return "option '--seconds' goes with --record";
+  if (given("seconds") && given("frames")) {
+    return "options '--frames' and '--seconds' both set the length of the recording; use one";
+  }
+  if (o.headless && !o.frames && !o.break_at) {
+    return "option '--headless' needs --frames N or --break-at N to end the show";
+  }
+  if (o.dump_range) {
+    const int64_t shown = std::min(o.frames.value_or(kMaxFrames), o.break_at.value_or(kMaxFrames));
+    if (o.dump_range->first > shown) {
+      return "option '--dump-range': frame " + std::to_string(o.dump_range->first) +
+             " is beyond the show, which ends after frame " + std::to_string(shown) + " (" +
+             (o.frames && *o.frames == shown ? "--frames" : "--break-at") + ")";
+    }
+  }
+  return "";
 }
 
 }  // namespace
@@ -36,132 +233,78 @@ std::string UsageText() {
   return "Usage: velmora [OPTION]...\n"
          "The Velmora intro. With no option it opens a window and runs the show until a key\n"
          "(Alt+Enter or F11: fullscreen; F12: screenshot to the current folder).\n"
+         "Options take their value as --option VALUE or --option=VALUE; numbers are decimal.\n"
          "\n"
          "  --headless          no window and no sound device; a virtual clock, as fast as it "
          "goes\n"
          "                      (needs --frames or --break-at)\n"
-         "  --frames N          a key arrives during frame N: N frames, then the normal ending\n"
-         "  --break-at N        Ctrl-Break during frame N (exit code 255)\n"
-         "  --dump-frames DIR   write each shown frame as DIR/frame-NNNNNN.png and the fade as\n"
-         "                      DIR/fade-NN.png (indexed PNG, 320x200)\n"
+         "  --frames N          a key arrives during frame N (1 to 1000000000): N frames, then\n"
+         "                      the normal ending; in the window too\n"
+         "  --break-at N        Ctrl-Break during frame N (exit code 255); in the window too\n"
+         "  --dump-frames DIR   headless: write each shown frame as DIR/frame-NNNNNN.png and the\n"
+         "                      fade as DIR/fade-NN.png (indexed PNG, 320x200)\n"
          "  --dump-range A-B    only dump frames A to B\n"
-         "  --audio FILE.wav    headless: write the sound (16-bit PCM, 48 kHz, mono)\n"
+         "  --audio FILE.wav    headless: write the sound (16-bit PCM, 48 kHz, mono; RF64 past\n"
+         "                      4 GB)\n"
          "  --no-sound          run as a machine without a sound card\n"
          "  --record FILE       record a video with sound (.mp4, .mkv or .webm) and exit\n"
-         "  --seconds S         length of a recording (default 30)\n"
-         "  --fullscreen        start in fullscreen (Alt+Enter or F11 toggle it)\n"
-         "  --scale N           window or recording size as a multiple of 320x240\n"
+         "  --seconds S         length of a recording (default 30, up to 86400)\n"
+         "  --fullscreen        start the window in fullscreen (Alt+Enter or F11 toggle it)\n"
+         "  --scale N           window or recording size as a multiple of 320x240 (1 to 16)\n"
          "  --export-song FILE  write the song module (D00) and exit\n"
          "  --cpu 8086|286|386  the processor class the machine reports (default 386)\n"
-         "  --heap-kb N         free heap of the machine in KB (default 550)\n"
+         "  --heap-kb N         free heap of the machine in KB (0 to 4096, default 550)\n"
          "  --help              this text\n"
          "  --version           the version\n"
          "\n"
          "Exit codes: 0 after a key, 1 on a processor older than a 386, 203 out of memory,\n"
-         "255 after Ctrl-Break, 2 for a bad command line, no display or a failed recording.\n";
+         "255 after Ctrl-Break; 2 for a bad command line, no display or a display lost during\n"
+         "the show, or an output file that could not be written completely (the message names\n"
+         "it; nothing incomplete is left under its name). SIGTERM and SIGHUP end the show as a\n"
+         "key does; SIGINT as Ctrl-Break.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
   ParseResult result;
-  Options& o = result.options;
+  Given given;
   auto fail = [&](const std::string& message) {
     result.error = "velmora: " + message;
     return result;
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else if (arg == "--headless") {
-      o.headless = true;
-    } else if (arg == "--no-sound") {
-      o.sound = false;
-    } else if (arg == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (arg == "--frames" || arg == "--break-at") {
-      int64_t n = 0;
-      if (!value(v)) return fail("option '" + arg + "' needs a frame number");
-      if (!ParseInt(v, 1, 1'000'000'000, n)) {
-        return fail("option '" + arg + "': '" + v + "' is not a frame number from 1");
-      }
-      (arg == "--frames" ? o.frames : o.break_at) = n;
-    } else if (arg == "--dump-frames") {
-      if (!value(o.dump_dir) || o.dump_dir.empty()) {
-        return fail("option '--dump-frames' needs a folder");
-      }
-    } else if (arg == "--dump-range") {
-      if (!value(v)) return fail("option '--dump-range' needs A-B");
-      const size_t dash = v.find('-');
-      int64_t a = 0, b = 0;
-      if (dash == std::string::npos || !ParseInt(v.substr(0, dash), 1, INT64_MAX, a) ||
-          !ParseInt(v.substr(dash + 1), 1, INT64_MAX, b) || b < a) {
-        return fail("option '--dump-range': '" + v + "' is not a range A-B with 1 <= A <= B");
-      }
-      o.dump_first = a;
-      o.dump_last = b;
-    } else if (arg == "--cpu") {
-      if (!value(v)) return fail("option '--cpu' needs 8086, 286 or 386");
-      if (v == "8086") {
-        o.cpu = pc::ProcessorClass::k8086;
-      } else if (v == "286") {
-        o.cpu = pc::ProcessorClass::k286;
-      } else if (v == "386" || v == "486" || v == "586") {
-        o.cpu = pc::ProcessorClass::k386;
-      } else {
-        return fail("option '--cpu': '" + v + "' is not one of 8086, 286, 386");
-      }
-    } else if (arg == "--heap-kb") {
-      int64_t kb = 0;
-      if (!value(v)) return fail("option '--heap-kb' needs a size in KB");
-      if (!ParseInt(v, 0, 4096, kb)) {
-        return fail("option '--heap-kb': '" + v + "' is not a size from 0 to 4096 KB");
-      }
-      o.heap_bytes = static_cast<uint32_t>(kb * 1024);
-    } else if (arg == "--audio") {
-      if (!value(o.audio_path) || o.audio_path.empty()) {
-        return fail("option '--audio' needs a file name");
-      }
-    } else if (arg == "--export-song") {
-      if (!value(o.export_song) || o.export_song.empty()) {
-        return fail("option '--export-song' needs a file name");
-      }
-    } else if (arg == "--record") {
-      if (!value(o.record_path) || o.record_path.empty()) {
-        return fail("option '--record' needs a file name");
-      }
-    } else if (arg == "--seconds") {
-      double s = 0;
-      if (!value(v)) return fail("option '--seconds' needs a length in seconds");
-      if (!ParseSeconds(v, s)) return fail("option '--seconds': '" + v + "' is not a length");
-      o.seconds = s;
-    } else if (arg == "--scale") {
-      int64_t n = 0;
-      if (!value(v)) return fail("option '--scale' needs a whole number");
-      if (!ParseInt(v, 1, 16, n)) return fail("option '--scale': '" + v + "' is not 1 to 16");
-      o.scale = static_cast<int>(n);
-    } else {
-      return fail("unknown option '" + arg + "'");
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (arg == "-h") name = "--help";
+    if (!name.starts_with("--") || name == "--") return fail("unexpected argument '" + arg + "'");
+    if (const size_t equals = name.find('='); equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
     }
+    size_t index = 0;
+    while (index < kOptions.size() && name.compare(2, std::string::npos, kOptions[index].name)) {
+      ++index;
+    }
+    if (index == kOptions.size()) return fail("unknown option '" + name + "'");
+    const OptionSpec& spec = kOptions[index];
+    if (spec.value_name == nullptr && value) {
+      return fail("option '" + name + "' takes no value");
+    }
+    if (spec.value_name != nullptr && !value) {
+      if (i + 1 >= args.size()) {
+        return fail("option '" + name + "' needs a value: " + name + " " + spec.value_name);
+      }
+      value = args[++i];
+    }
+    if (const std::string why = spec.apply(result.options, value.value_or("")); !why.empty()) {
+      return fail("option '" + name + "': '" + *value + "' " + why);
+    }
+    given.flags[index] = true;
   }
-  if (o.help || o.version) return result;
-  if (o.headless && !o.frames && !o.break_at && o.record_path.empty()) {
-    return fail("option '--headless' needs --frames N or --break-at N to end the show");
+  if (result.options.help || result.options.version) return result;
+  if (const std::string why = CheckCombination(result.options, given); !why.empty()) {
+    return fail(why);
   }
-  if (!o.audio_path.empty() && !o.headless) {
-    return fail("option '--audio' goes with --headless");
-  }
-  if (!o.dump_dir.empty() && !o.headless) {
-    return fail("option '--dump-frames' goes with --headless");
-  }
-  if (o.seconds && o.record_path.empty()) return fail("option '--seconds' goes with --record");
   return result;
 }
 

@@ -1,11 +1,14 @@
 // The command line of `velmora`. Every option here is a contract that scripts and tests use.
-//   host::ParseResult r = host::ParseOptions(argc, argv);
+//   host::ParseResult r = host::ParseOptions({argv + 1, argv + argc});
 //   if (!r.error.empty()) { print r.error and host::kUsageHint; exit 2; }
+// One table holds the options; each takes its value as `--option VALUE` or `--option=VALUE`.
+// Combinations that contradict each other are refused here, naming both options.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc/runtime.h"
@@ -19,8 +22,7 @@ struct Options {
   std::optional<int64_t> frames;    // a keystroke arrives during frame N
   std::optional<int64_t> break_at;  // Ctrl-Break during frame N
   std::string dump_dir;
-  int64_t dump_first = 1;
-  int64_t dump_last = INT64_MAX;
+  std::optional<std::pair<int64_t, int64_t>> dump_range;  // first and last frame dumped
   pc::ProcessorClass cpu = pc::ProcessorClass::k386;
   uint32_t heap_bytes = pc::Runtime::kDefaultHeapBytes;
   bool sound = true;

@@ -46,7 +46,10 @@ int RunHeadless(const Options& options) {
       if (vga.mode() != 0x13) return;
       char name[32];
       if (number <= loop_frames) {
-        if (number < options.dump_first || number > options.dump_last) return;
+        if (options.dump_range &&
+            (number < options.dump_range->first || number > options.dump_range->second)) {
+          return;
+        }
         std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(number));
       } else {
         std::snprintf(name, sizeof name, "fade-%02lld.png",

@@ -275,15 +275,6 @@ std::string FindProgram(const std::string& name, const std::string& directories)
 }
 
 int RunRecord(const Options& options) {
-  if (options.frames && options.seconds) {
-    std::fputs("velmora: options '--frames' and '--seconds' both set the length; use one\n",
-               stderr);
-    return 2;
-  }
-  if (!options.dump_dir.empty() || !options.audio_path.empty()) {
-    std::fputs("velmora: options '--dump-frames' and '--audio' do not go with --record\n", stderr);
-    return 2;
-  }
   const char* path_variable = std::getenv("PATH");
   const std::string ffmpeg = FindProgram("ffmpeg", path_variable ? path_variable : "/usr/bin:/bin");
   if (ffmpeg.empty()) {
