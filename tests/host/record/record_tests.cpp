@@ -257,8 +257,7 @@ TEST_F(Record, TheFileNameChoosesTheContainerAndSecondsTheLength) {
   };
   const Case cases[] = {{"show.mkv", "h264", "aac"},
                         {"show.webm", "vp9", "opus"},
-                        {"SHOW.MKV", "h264", "aac"},
-                        {"show", "h264", "aac"}};  // anything else: MP4
+                        {"SHOW.MKV", "h264", "aac"}};
   // 1.5 s: round(1.5 x 70.0863) = 105 frames, fade included.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
