@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace display {
 
@@ -27,30 +27,30 @@ void ClearBuffer(uint8_t* address) {
   for (uint32_t k = 0; k < kPictureBytes / 2; ++k) std::memcpy(address + 2 * k, &zero, 2);
 }
 
-void Vga::SetVideoMode(uint16_t mode) { machine_.BiosSetVideoMode(mode & 0x00FF); }
+void Vga::SetVideoMode(uint16_t mode) { pc_.BiosSetVideoMode(mode & 0x00FF); }
 
 void Vga::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  machine_.Out8(0x3C8, index);
-  machine_.Out8(0x3C9, red);
-  machine_.Out8(0x3C9, green);
-  machine_.Out8(0x3C9, blue);
+  pc_.Out8(0x3C8, index);
+  pc_.Out8(0x3C9, red);
+  pc_.Out8(0x3C9, green);
+  pc_.Out8(0x3C9, blue);
 }
 
 void Vga::GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
-  machine_.Out8(0x3C7, index);
-  red = machine_.In8(0x3C9);
-  green = machine_.In8(0x3C9);
-  blue = machine_.In8(0x3C9);
+  pc_.Out8(0x3C7, index);
+  red = pc_.In8(0x3C9);
+  green = pc_.In8(0x3C9);
+  blue = pc_.In8(0x3C9);
 }
 
 void Vga::WaitRetrace() {
   // The port only changes with time: instead of spinning on it, sleep until its next edge.
-  while ((machine_.In8(0x3DA) & 0x08) != 0) machine_.Idle();
-  while ((machine_.In8(0x3DA) & 0x08) == 0) machine_.Idle();
+  while ((pc_.In8(0x3DA) & 0x08) != 0) pc_.Idle();
+  while ((pc_.In8(0x3DA) & 0x08) == 0) pc_.Idle();
 }
 
-void Vga::ReadKeyExtended() { static_cast<void>(machine_.BiosReadKeyExtended()); }
+void Vga::ReadKeyExtended() { static_cast<void>(pc_.BiosReadKeyExtended()); }
 
-uint8_t* Vga::VideoMemory() { return machine_.VideoMemory(); }
+uint8_t* Vga::VideoMemory() { return pc_.VideoMemory(); }
 
 }  // namespace display

@@ -1,13 +1,13 @@
 // The VGA primitives: the only routines through which the intro reaches the display and the
 // keyboard, plus the two pure helpers every effect shares.
-//   display::Vga vga(machine);
+//   display::Vga vga(pc);
 //   vga.SetVideoMode(0x0013);  vga.ClearBuffer(frame);  vga.CopyDwords(frame, video, 16000);
 #pragma once
 
 #include <cstdint>
 
 namespace pc {
-class Machine;
+class Pc;
 }
 
 namespace display {
@@ -36,7 +36,7 @@ void ClearBuffer(uint8_t* address);
 // Display and keyboard services of the machine.
 class Vga {
  public:
-  explicit Vga(pc::Machine& machine) : machine_(machine) {}
+  explicit Vga(pc::Pc& pc) : pc_(pc) {}
 
   void SetVideoMode(uint16_t mode);
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
@@ -46,7 +46,7 @@ class Vga {
   uint8_t* VideoMemory();
 
  private:
-  pc::Machine& machine_;
+  pc::Pc& pc_;
 };
 
 }  // namespace display

@@ -2,18 +2,18 @@
 
 namespace driver {
 
-Intro::Intro(pc::Machine& machine)
-    : machine_(machine),
-      runtime_(machine.runtime()),
-      vga_(machine),
+Intro::Intro(pc::Pc& pc)
+    : pc_(pc),
+      runtime_(pc.runtime()),
+      vga_(pc),
       palette_(vga_),
       starfield_(runtime_),
       logo_(FrameBuffer),
       font_(runtime_),
       scroller_(runtime_, font_, FrameBuffer),
-      music_(machine) {}
+      music_(pc) {}
 
-bool Intro::KeyWaiting() { return machine_.BiosKeystrokeWaiting(); }
+bool Intro::KeyWaiting() { return pc_.BiosKeystrokeWaiting(); }
 
 void Intro::Main() {
   if (runtime_.Processor() != pc::ProcessorClass::k386) {

@@ -1,7 +1,6 @@
 // The program: start-up checks, set-up order, the frame loop and the shutdown order.
-//   pc::Machine machine(config);  ...
-//   driver::Intro intro(machine);
-//   int exit_code = machine.Run([&] { intro.Main(); });
+//   driver::Intro intro(pc);   // pc: the emulated machine, or the real PC under DOS
+//   intro.Main();              // returns after the farewell line, for exit code 0
 #pragma once
 
 #include <cstdint>
@@ -13,7 +12,7 @@
 #include "effects/scroller/scroller.h"
 #include "effects/stars/starfield.h"
 #include "music/music_driver.h"
-#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace driver {
 
@@ -23,7 +22,7 @@ inline constexpr char kFarewellLine[] = "Visit Velmora website: http://velmora.e
 
 class Intro {
  public:
-  explicit Intro(pc::Machine& machine);
+  explicit Intro(pc::Pc& pc);
 
   // The whole program; ends by returning (exit 0) or through the run-time (Halt, RunError).
   void Main();
@@ -40,8 +39,8 @@ class Intro {
  private:
   bool KeyWaiting();
 
-  pc::Machine& machine_;
-  pc::Runtime& runtime_;
+  pc::Pc& pc_;
+  pc::RuntimeServices& runtime_;
   display::Vga vga_;
   display::Palette palette_;
   stars::Starfield starfield_;

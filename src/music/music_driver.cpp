@@ -12,80 +12,83 @@ constexpr uint16_t kPitChannel0Port = 0x40;
 constexpr uint8_t kPitChannel0Mode3 = 0x36;
 constexpr size_t kSpeedOffset = 8;
 
-void WriteChannel0(pc::Machine& machine, uint16_t divisor) {
-  machine.Out8(kPitControlPort, kPitChannel0Mode3);
-  machine.Out8(kPitChannel0Port, static_cast<uint8_t>(divisor & 0xFF));
+void WriteChannel0(pc::Pc& pc, uint16_t divisor) {
+  pc.Out8(kPitControlPort, kPitChannel0Mode3);
+  pc.Out8(kPitChannel0Port, static_cast<uint8_t>(divisor & 0xFF));
   // A real 8254 wants a short pause (two nops) before the second byte; the modelled one takes
   // the bytes back to back.
-  machine.Out8(kPitChannel0Port, static_cast<uint8_t>(divisor >> 8));
+  pc.Out8(kPitChannel0Port, static_cast<uint8_t>(divisor >> 8));
 }
 
 }  // namespace
 
-MusicDriver::MusicDriver(pc::Machine& machine, std::span<const uint8_t> song)
-    : machine_(machine), song_(song), hook_(std::make_shared<Hook>(machine)) {
-  // The handler holds the shared hook, not the driver: the vector may still name it while the
-  // run-time unwinds past the driver.
-  music_tick_address_ =
-      machine_.ProgramAddress([hook = hook_] { hook->kit.Call(PlayerKit::kTick); });
+MusicDriver::MusicDriver(pc::Pc& pc, std::span<const uint8_t> song)
+    : pc_(pc), song_(song), kit_(pc) {
+  music_tick_address_ = pc_.ProgramAddress(&TickRoutine, this);
 }
 
-bool MusicDriver::MusicDetect() { return hook_->kit.Call(PlayerKit::kPresenceTest) != 0; }
+MusicDriver::~MusicDriver() {
+  if (exit_proc_added_) pc_.runtime().RemoveExitProc(&ExitRoutine, this);
+}
+
+void MusicDriver::TickRoutine(void* driver) { static_cast<MusicDriver*>(driver)->MusicTick(); }
+
+void MusicDriver::ExitRoutine(void* driver) {
+  auto& d = *static_cast<MusicDriver*>(driver);
+  d.exit_proc_added_ = false;
+  if (d.installed_) d.RemoveTick();
+  if (d.started_) {
+    d.kit_.Call(PlayerKit::kStop);
+    d.started_ = false;
+  }
+}
+
+bool MusicDriver::MusicDetect() { return kit_.Call(PlayerKit::kPresenceTest) != 0; }
 
 void MusicDriver::MusicStart() {
   // Whatever way the program ends, the timer, the vector and the sound must not outlive it.
-  machine_.runtime().AddExitProc([&machine = machine_, hook = hook_] {
-    if (hook->installed) {
-      StandardRate(machine);
-      machine.DosSetVector(kTickVector, hook->saved_vector);
-      hook->installed = false;
-    }
-    if (hook->started) {
-      hook->kit.Call(PlayerKit::kStop);
-      hook->started = false;
-    }
-  });
-  hook_->kit.Call(PlayerKit::kInitialise, {.module = song_, .second_module = song_});
-  hook_->started = true;
+  pc_.runtime().AddExitProc(&ExitRoutine, this);
+  exit_proc_added_ = true;
+  kit_.Call(PlayerKit::kInitialise, {.module = song_, .second_module = song_});
+  started_ = true;
   InstallTick();
-  hook_->kit.Call(PlayerKit::kPlay, {.subsong = 0});
+  kit_.Call(PlayerKit::kPlay, {.subsong = 0});
 }
 
 void MusicDriver::MusicStop() {
   RemoveTick();
-  hook_->kit.Call(PlayerKit::kStop);
-  hook_->started = false;
+  kit_.Call(PlayerKit::kStop);
+  started_ = false;
 }
 
 void MusicDriver::SetTimerRate(const uint8_t* module) {
   const uint8_t speed = module[kSpeedOffset];
   // Below 19 the divisor does not fit in 16 bits; 0 divides by zero.
   assert(speed >= 19);
-  WriteChannel0(machine_, static_cast<uint16_t>(kTimerInputHz / speed));
+  WriteChannel0(pc_, static_cast<uint16_t>(kTimerInputHz / speed));
 }
 
-void MusicDriver::StandardRate(pc::Machine& machine) {
-  WriteChannel0(machine, 0);  // 0 counts 65,536: about 18.2 interrupts a second
+void MusicDriver::StandardRate() {
+  WriteChannel0(pc_, 0);  // 0 counts 65,536: about 18.2 interrupts a second
 }
 
 void MusicDriver::InstallTick() {
   SetTimerRate(song_.data());
-  SavedTickVector = machine_.DosGetVector(kTickVector);
-  machine_.DosSetVector(kTickVector, music_tick_address_);
-  hook_->saved_vector = SavedTickVector;
-  hook_->installed = true;
+  SavedTickVector = pc_.DosGetVector(kTickVector);
+  pc_.DosSetVector(kTickVector, music_tick_address_);
+  installed_ = true;
 }
 
 void MusicDriver::RemoveTick() {
-  StandardRate(machine_);
-  machine_.DosSetVector(kTickVector, SavedTickVector);
-  hook_->installed = false;
+  StandardRate();
+  pc_.DosSetVector(kTickVector, SavedTickVector);
+  installed_ = false;
 }
 
 void MusicDriver::MusicTick() {
   // Entered from the system's int 08h with the gate held. The interrupted code's state is the
   // host's to keep; the handler neither chains to SavedTickVector nor opens the gate.
-  hook_->kit.Call(PlayerKit::kTick);
+  kit_.Call(PlayerKit::kTick);
 }
 
 }  // namespace music

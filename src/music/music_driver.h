@@ -1,5 +1,5 @@
 // The music driver: finds the FM card, and plays SongModule from the timer tick.
-//   music::MusicDriver music(machine);
+//   music::MusicDriver music(pc);
 //   if (music.MusicDetect()) music.MusicStart();   // the song plays from interrupt 1Ch
 //   ...
 //   music.MusicStop();                             // timer rate and vector as found, silence
@@ -8,13 +8,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 
 #include "music/player_kit.h"
 #include "music/song_module.h"
 #include "pc/far_ptr.h"
-#include "pc/machine.h"
+#include "pc/pc.h"
 
 namespace music {
 
@@ -25,7 +24,11 @@ inline constexpr uint8_t kTickVector = 0x1C;
 class MusicDriver {
  public:
   // `song` is SongModule except in tests.
-  explicit MusicDriver(pc::Machine& machine, std::span<const uint8_t> song = SongModule);
+  explicit MusicDriver(pc::Pc& pc, std::span<const uint8_t> song = SongModule);
+  // Withdraws the exit procedure: it must not outlive the driver it works on.
+  ~MusicDriver();
+  MusicDriver(const MusicDriver&) = delete;
+  MusicDriver& operator=(const MusicDriver&) = delete;
 
   bool MusicDetect();
   void MusicStart();
@@ -42,24 +45,19 @@ class MusicDriver {
 
   // The far address under which MusicTick is known to the vector table.
   pc::FarPtr music_tick_address() const { return music_tick_address_; }
-  PlayerKit& player_kit() { return hook_->kit; }
+  PlayerKit& player_kit() { return kit_; }
 
  private:
-  // What the tick handler and the exit procedure use. They can outlive the driver object (the
-  // run-time runs its exit procedures after the program's objects are gone), so they share it.
-  struct Hook {
-    explicit Hook(pc::Machine& machine) : kit(machine) {}
-    PlayerKit kit;
-    bool installed = false;  // the timer runs at the song rate and 1Ch points to MusicTick
-    bool started = false;    // initialised and not stopped yet
-    pc::FarPtr saved_vector;
-  };
+  static void TickRoutine(void* driver);
+  static void ExitRoutine(void* driver);
+  void StandardRate();
 
-  static void StandardRate(pc::Machine& machine);
-
-  pc::Machine& machine_;
+  pc::Pc& pc_;
   std::span<const uint8_t> song_;
-  std::shared_ptr<Hook> hook_;
+  PlayerKit kit_;
+  bool installed_ = false;  // the timer runs at the song rate and 1Ch points to MusicTick
+  bool started_ = false;    // initialised and not stopped yet
+  bool exit_proc_added_ = false;
   pc::FarPtr music_tick_address_;
 };
 

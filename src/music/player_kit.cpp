@@ -53,7 +53,7 @@ bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
 // waits the chip needs, as a DOS player does it.
 class PortOpl final : public Copl {
  public:
-  explicit PortOpl(pc::Machine& machine) : machine_(machine) { currType = TYPE_OPL2; }
+  explicit PortOpl(pc::Pc& machine) : machine_(machine) { currType = TYPE_OPL2; }
 
   void write(int reg, int val) override {
     machine_.Out8(kAddressPort, static_cast<uint8_t>(reg));
@@ -81,10 +81,10 @@ class PortOpl final : public Copl {
   }
 
  private:
-  pc::Machine& machine_;
+  pc::Pc& machine_;
 };
 
-PlayerKit::PlayerKit(pc::Machine& machine)
+PlayerKit::PlayerKit(pc::Pc& machine)
     : machine_(machine), opl_(std::make_unique<PortOpl>(machine)) {}
 
 PlayerKit::~PlayerKit() = default;

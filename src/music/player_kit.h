@@ -1,6 +1,6 @@
 // PlayerKit: the music-player kit for D00 modules, reached through one entry point that takes
 // an operation number, as a DOS program reaches its player with one far call.
-//   music::PlayerKit kit(machine);
+//   music::PlayerKit kit(pc);
 //   if (kit.Call(PlayerKit::kPresenceTest) != 0) {
 //     kit.Call(PlayerKit::kInitialise, {.module = song, .second_module = song});
 //     kit.Call(PlayerKit::kPlay, {.subsong = 0});
@@ -17,7 +17,7 @@
 #include <memory>
 #include <span>
 
-#include "pc/machine.h"
+#include "pc/pc.h"
 
 class Cd00Player;
 
@@ -44,7 +44,7 @@ class PlayerKit {
 
   using Args = PlayerKitArgs;
 
-  explicit PlayerKit(pc::Machine& machine);
+  explicit PlayerKit(pc::Pc& pc);
   ~PlayerKit();
   PlayerKit(const PlayerKit&) = delete;
   PlayerKit& operator=(const PlayerKit&) = delete;
@@ -59,7 +59,7 @@ class PlayerKit {
   uint16_t Tick();
   uint16_t PresenceTest();
 
-  pc::Machine& machine_;
+  pc::Pc& machine_;
   std::unique_ptr<PortOpl> opl_;
   std::unique_ptr<Cd00Player> first_;
   std::unique_ptr<Cd00Player> second_;

@@ -122,6 +122,10 @@ void Machine::DosSetVector(uint8_t number, FarPtr handler) {
   vectors_[number] = handler;
 }
 
+FarPtr Machine::ProgramAddress(Routine routine, void* context) {
+  return ProgramAddress([routine, context] { routine(context); });
+}
+
 FarPtr Machine::ProgramAddress(std::function<void()> routine) {
   std::lock_guard lock(gate_);
   const FarPtr address{kProgramCodeSegment, next_routine_offset_};

@@ -2,7 +2,7 @@
 // run-time, and the one clock that the host drives.
 //   pc::Machine machine(config);  machine.set_clock(&clock);  machine.set_monitor(&monitor);
 //   int code = machine.Run([&] { intro.Main(); });
-// The intro reaches the hardware only through In8/Out8, the services below and VideoMemory().
+// The intro reaches it only through the pc::Pc interface; the rest is for hosts and tests.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "pc/far_ptr.h"
 #include "pc/fm_chip.h"
 #include "pc/keyboard.h"
+#include "pc/pc.h"
 #include "pc/pit.h"
 #include "pc/runtime.h"
 #include "pc/vga.h"
@@ -39,7 +40,7 @@ class Monitor {
   virtual void Woke(Nanoseconds /*now*/) {}
 };
 
-class Machine {
+class Machine final : public Pc {
  public:
   static constexpr FarPtr kBiosIret{0xF000, 0xFF53};  // the BIOS's do-nothing handler
   static constexpr uint16_t kProgramCodeSegment = 0x1000;
@@ -57,28 +58,25 @@ class Machine {
   // PC time as a device sees it: inside a timer interrupt, the moment of its count-out.
   Nanoseconds Now() const;
 
-  // I/O ports.
-  uint8_t In8(uint16_t port);
-  void Out8(uint16_t port, uint8_t value);
+  uint8_t In8(uint16_t port) override;
+  void Out8(uint16_t port, uint8_t value) override;
 
-  // The interrupt gate: cli / sti. Held while an interrupt handler runs.
-  void Cli() { gate_.lock(); }
-  void Sti() { gate_.unlock(); }
+  // The gate is held while an interrupt handler runs.
+  void Cli() override { gate_.lock(); }
+  void Sti() override { gate_.unlock(); }
 
-  // hlt: sleeps until the next event of the display (a retrace edge).
-  void Idle();
+  // Sleeps until the next event of the display (a retrace edge).
+  void Idle() override;
 
-  // BIOS.
-  void BiosSetVideoMode(uint16_t ax);  // int 10h, AH = 00h, AL = mode
-  bool BiosKeystrokeWaiting();         // int 16h, AH = 01h
-  uint16_t BiosReadKeyExtended();      // int 16h, AH = 10h (waits)
-  uint32_t bios_tick_count() const;    // 0040:006Ch
+  void BiosSetVideoMode(uint16_t ax) override;
+  bool BiosKeystrokeWaiting() override;
+  uint16_t BiosReadKeyExtended() override;
+  uint32_t bios_tick_count() const;  // 0040:006Ch
 
-  // DOS.
-  FarPtr DosGetVector(uint8_t number);        // int 21h, AH = 35h
-  void DosSetVector(uint8_t number, FarPtr);  // int 21h, AH = 25h
+  FarPtr DosGetVector(uint8_t number) override;
+  void DosSetVector(uint8_t number, FarPtr handler) override;
 
-  // Gives a routine of the program a far address, so it can be named in the vector table.
+  FarPtr ProgramAddress(Routine routine, void* context) override;
   FarPtr ProgramAddress(std::function<void()> routine);
 
   // Sound: renders mono samples, firing each timer interrupt (IRQ 0 -> int 08h -> int 1Ch)
@@ -89,10 +87,10 @@ class Machine {
   Nanoseconds audio_time() const;
   int64_t audio_frames_rendered() const;
 
-  uint8_t* VideoMemory() { return vga_.video_memory(); }
+  uint8_t* VideoMemory() override { return vga_.video_memory(); }
   Vga& vga() { return vga_; }
   Keyboard& keyboard() { return keyboard_; }
-  Runtime& runtime() { return runtime_; }
+  Runtime& runtime() override { return runtime_; }
   Pit& pit() { return pit_; }
   FmChip& fm() { return fm_; }
   const MachineConfig& config() const { return config_; }
@@ -121,18 +119,6 @@ class Machine {
   Nanoseconds last_count_out_ = 0;
 
   int64_t retraces_reported_ = 0;  // main line only
-};
-
-// cli on construction, sti on destruction.
-class InterruptsOff {
- public:
-  explicit InterruptsOff(Machine& machine) : machine_(machine) { machine_.Cli(); }
-  ~InterruptsOff() { machine_.Sti(); }
-  InterruptsOff(const InterruptsOff&) = delete;
-  InterruptsOff& operator=(const InterruptsOff&) = delete;
-
- private:
-  Machine& machine_;
 };
 
 }  // namespace pc

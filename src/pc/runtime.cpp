@@ -57,7 +57,7 @@ int Runtime::Run(const std::function<void()>& program) {
 
 void Runtime::RunExitProcs() {
   while (!exit_procs_.empty()) {
-    std::function<void()> proc = std::move(exit_procs_.back());
+    std::function<void()> proc = std::move(exit_procs_.back().run);
     exit_procs_.pop_back();
     try {
       proc();
@@ -111,16 +111,30 @@ void Runtime::WriteLine(std::string_view text) {
   }
 }
 
-void Runtime::Halt(int code) { throw ProgramExit{code}; }
+void Runtime::Halt(int code) {
+  RunExitProcs();
+  throw ProgramExit{code};
+}
 
 void Runtime::RunError(int code, FarPtr where) {
   error_pending_ = true;
   error_code_ = code;
   error_address_ = where;
-  throw ProgramExit{code};
+  Halt(code);
 }
 
-void Runtime::AddExitProc(std::function<void()> proc) { exit_procs_.push_back(std::move(proc)); }
+void Runtime::AddExitProc(std::function<void()> proc) {
+  exit_procs_.push_back({std::move(proc), nullptr, nullptr});
+}
+
+void Runtime::AddExitProc(Routine proc, void* context) {
+  exit_procs_.push_back({[proc, context] { proc(context); }, proc, context});
+}
+
+void Runtime::RemoveExitProc(Routine proc, void* context) {
+  std::erase_if(exit_procs_,
+                [&](const ExitProc& e) { return e.routine == proc && e.context == context; });
+}
 
 void Runtime::RequestBreak() {
   std::lock_guard lock(break_mutex_);

@@ -1,8 +1,7 @@
-// The program's run-time: processor class, heap, console, exit codes and exit procedures.
+// The emulated PC's run-time: processor class, heap, console, exit codes and exit procedures.
 //   pc::Runtime& rt = machine.runtime();
-//   uint8_t* block = rt.GetMem(10000);   // never fails: out of memory ends the program (203)
-//   rt.FreeMem(block, 10000);            // released with the size it was allocated with
-//   rt.WriteLine("hello");               // console line at the text cursor, echoed to stdout
+//   int code = rt.Run([&] { ... rt.GetMem(10000) ... });
+// Console lines go to the text screen and are echoed to stdout.
 #pragma once
 
 #include <cstdint>
@@ -15,20 +14,19 @@
 #include <vector>
 
 #include "pc/far_ptr.h"
+#include "pc/runtime_services.h"
 
 namespace pc {
 
 class Vga;
 class Keyboard;
 
-enum class ProcessorClass : uint8_t { k8086 = 0, k286 = 1, k386 = 2 };
-
 // Thrown by Halt to end the program; the run-time catches it at the program's edge.
 struct ProgramExit {
   int code;
 };
 
-class Runtime {
+class Runtime final : public RuntimeServices {
  public:
   // The free heap of a 640 KB DOS machine once DOS, drivers and the program are loaded.
   static constexpr uint32_t kDefaultHeapBytes = 550 * 1024;
@@ -51,12 +49,12 @@ class Runtime {
   // if one is pending. Returns the exit code.
   int Run(const std::function<void()>& program);
 
-  ProcessorClass Processor() const { return processor_; }
+  ProcessorClass Processor() const override { return processor_; }
 
-  // Allocates size bytes (contents undefined). A request that cannot be met stops the program
-  // with run-time error 203 at the caller's code location.
-  uint8_t* GetMem(uint32_t size, std::source_location where = std::source_location::current());
-  void FreeMem(uint8_t* block, uint32_t size);
+  // The code location in a report of error 203 is the code segment and the calling line.
+  uint8_t* GetMem(uint32_t size,
+                  std::source_location where = std::source_location::current()) override;
+  void FreeMem(uint8_t* block, uint32_t size) override;
   uint32_t heap_used() const { return heap_used_; }
   uint32_t heap_capacity() const { return heap_capacity_; }
 
@@ -67,19 +65,20 @@ class Runtime {
   };
   const std::vector<HeapEvent>& heap_log() const { return heap_log_; }
 
-  // Writes a line at the text cursor in the start-up attribute, then a line break. When a break
-  // has been requested it then echoes "^C", empties the keyboard buffer and exits with 255.
-  void WriteLine(std::string_view text);
+  void WriteLine(std::string_view text) override;
 
-  [[noreturn]] void Halt(int code);
-  [[noreturn]] void RunError(int code, FarPtr where);
+  // Both run the exit procedures at once, while the program's objects still live, then leave
+  // the program by throwing ProgramExit to Run.
+  [[noreturn]] void Halt(int code) override;
+  [[noreturn]] void RunError(int code, FarPtr where) override;
 
-  // Exit procedures run on every way out, newest first, each at most once.
+  void AddExitProc(Routine proc, void* context) override;
+  void RemoveExitProc(Routine proc, void* context) override;
   void AddExitProc(std::function<void()> proc);
 
   // The break flag, raised by the keyboard's Ctrl-Break (any thread).
   void RequestBreak();
-  bool BreakRequested() const;
+  bool BreakRequested() const override;
 
  private:
   void Print(std::string_view text);
@@ -93,7 +92,12 @@ class Runtime {
   uint32_t heap_used_ = 0;
   std::vector<HeapEvent> heap_log_;
   std::unordered_map<uint8_t*, uint32_t> blocks_;
-  std::vector<std::function<void()>> exit_procs_;
+  struct ExitProc {
+    std::function<void()> run;
+    Routine routine = nullptr;  // with its context, when added as a routine
+    void* context = nullptr;
+  };
+  std::vector<ExitProc> exit_procs_;
   uint8_t text_attribute_ = 0x07;
   bool error_pending_ = false;
   int error_code_ = 0;

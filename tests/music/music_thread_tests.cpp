@@ -8,6 +8,7 @@
 
 #include "music/d00_fixture.h"
 #include "music/music_driver.h"
+#include "pc/machine.h"
 
 namespace music {
 namespace {

@@ -8,6 +8,7 @@
 #include "music/d00_fixture.h"
 #include "music/player_kit.h"
 #include "music/song_module.h"
+#include "pc/machine.h"
 
 namespace music {
 namespace {

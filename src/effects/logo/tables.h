@@ -1,4 +1,5 @@
-// The logo's lookup tables, built once by FillTables with the only floating point of the intro.
+// The logo's lookup tables, filled once by FillTables; their values come from the only floating
+// point of the intro.
 // Every table is indexed by an 8-bit angle index k standing for k * AngleStep radians: one full
 // turn is 255 steps, so entries 0 and 255 hold the same value.
 //   FillTables(sin_table, cos_table, zoom_table, sway_table, swing_table);

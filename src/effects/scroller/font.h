@@ -8,7 +8,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pc/runtime.h"
+#include "pc/runtime_services.h"
 
 namespace scroller {
 
@@ -28,7 +28,7 @@ class Font {
   // Shade p (1 lightest .. 8 darkest) is drawn in colour p + kShadeBase, on the grey ramp.
   static constexpr uint8_t kShadeBase = 113;
 
-  explicit Font(pc::Runtime& runtime) : runtime_(runtime) {}
+  explicit Font(pc::RuntimeServices& runtime) : runtime_(runtime) {}
 
   void LoadFont();
   void FreeFont();
@@ -45,7 +45,7 @@ class Font {
  private:
   static bool InTable(uint8_t code) { return code >= kFirstCode && code <= kLastCode; }
 
-  pc::Runtime& runtime_;
+  pc::RuntimeServices& runtime_;
 };
 
 }  // namespace scroller

@@ -10,7 +10,7 @@
 
 #include "effects/scroller/font.h"
 #include "effects/scroller/scroll_text.h"
-#include "pc/runtime.h"
+#include "pc/runtime_services.h"
 
 namespace scroller {
 
@@ -33,10 +33,10 @@ class Scroller {
   static constexpr uint8_t kMarkColour = 113;
 
   // frame_buffer is the driver's FrameBuffer pointer, read at every update.
-  Scroller(pc::Runtime& runtime, const Font& font, uint8_t* const& frame_buffer)
+  Scroller(pc::RuntimeServices& runtime, const Font& font, uint8_t* const& frame_buffer)
       : Scroller(runtime, font, frame_buffer, std::string_view(ScrollText, kScrollTextLength)) {}
   // Scrolls text instead of ScrollText (characters 1..text.size()); text must outlive it.
-  Scroller(pc::Runtime& runtime, const Font& font, uint8_t* const& frame_buffer,
+  Scroller(pc::RuntimeServices& runtime, const Font& font, uint8_t* const& frame_buffer,
            std::string_view text)
       : runtime_(runtime), font_(font), frame_buffer_(frame_buffer), text_(text) {}
 
@@ -53,7 +53,7 @@ class Scroller {
   // Draws a punctuation mark into the cell; false when c is not one.
   bool DrawMark(char c);
 
-  pc::Runtime& runtime_;
+  pc::RuntimeServices& runtime_;
   const Font& font_;
   uint8_t* const& frame_buffer_;
   std::string_view text_;

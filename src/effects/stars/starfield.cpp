@@ -5,7 +5,7 @@
 #include <new>
 
 #include "display/primitives.h"
-#include "pc/runtime.h"
+#include "pc/runtime_services.h"
 
 namespace stars {
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 
 namespace pc {
-class Runtime;
+class RuntimeServices;
 }
 
 namespace stars {
@@ -35,7 +35,7 @@ class Starfield {
   static constexpr int32_t kColourOffset = 5;       // colour = depth + 5, indexes 6..105
   static constexpr uint16_t kDirectionRange = 100;  // directions are RandomInt(100) - 50
 
-  explicit Starfield(pc::Runtime& runtime) : runtime_(runtime) {}
+  explicit Starfield(pc::RuntimeServices& runtime) : runtime_(runtime) {}
   Starfield(const Starfield&) = delete;
   Starfield& operator=(const Starfield&) = delete;
 
@@ -58,7 +58,7 @@ class Starfield {
  private:
   int32_t RandomDirection();
 
-  pc::Runtime& runtime_;
+  pc::RuntimeServices& runtime_;
   uint8_t* block_ = nullptr;
   Star* StarField = nullptr;  // the 500 records living in block_
 };
