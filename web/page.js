@@ -6,6 +6,7 @@
   const kSampleRate = 48000;
 
   const screen = document.getElementById('screen');
+  const monitor = document.getElementById('monitor');
   const canvas = document.getElementById('picture');
   const text = document.getElementById('text');
   const startOverlay = document.getElementById('start');
@@ -38,7 +39,13 @@
 
   // --- time ------------------------------------------------------------------------------
 
-  // PC time follows the sample now heard while the sound plays, the wall clock otherwise.
+  // PC time follows the sample now heard while the sound plays, the wall clock otherwise. It
+  // keeps within half a per cent of the wall clock's pace, so an output that stalls or drifts
+  // (a starved audio thread) neither freezes nor rushes the picture: the two meet again slowly.
+  // The show waits up to a second for its sound to start, so picture and song start together.
+  const kSlew = 0.005;
+  const kSoundStartWaitMs = 1000;
+
   class ShowClock {
     constructor(context) {
       this.context = context;
@@ -46,6 +53,7 @@
       this.underrunFrames = 0;
       this.last = 0;  // PC time, ns
       this.lastWall = performance.now();
+      this.created = this.lastWall;
     }
 
     audioTime() {
@@ -62,14 +70,17 @@
 
     now() {
       const wall = performance.now();
+      const step = (wall - this.lastWall) * 1e6;
       const audio = this.audioTime();
       let t;
       if (audio !== null) {
         page.clock = 'audio';
-        t = Math.max(this.last, audio);
+        t = Math.min(Math.max(audio, this.last + step * (1 - kSlew)), this.last + step * (1 + kSlew));
+      } else if (this.context && this.startFrame === null && wall - this.created < kSoundStartWaitMs) {
+        t = this.last;
       } else {
         page.clock = 'wall';
-        t = this.last + (wall - this.lastWall) * 1e6;
+        t = this.last + step;
       }
       this.last = t;
       this.lastWall = wall;
@@ -227,7 +238,8 @@
     page.phase = 'ended';
     canvas.hidden = true;
     showTextScreen(machine.textScreen());
-    if (sound) setTimeout(() => sound.context.close().catch(() => {}), 250);
+    // The song's stop is still in the output's queue.
+    if (sound) setTimeout(() => sound.context.close().catch(() => {}), 500);
     show = null;
     again.hidden = false;
     again.focus();
@@ -271,7 +283,7 @@
   // 80 x 25 cells fill the monitor as the VGA's 720 x 400 text mode fills a 4:3 screen.
   function fitText() {
     if (text.hidden) return;
-    const box = screen.getBoundingClientRect();
+    const box = monitor.getBoundingClientRect();
     const cell = box.height / 25;
     text.style.fontSize = `${cell}px`;
     text.style.transform = 'none';

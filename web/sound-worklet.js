@@ -1,7 +1,11 @@
 // The sound card's output on the audio thread: plays the machine's samples in order, asks the
 // page for more well before they run out, and reports when it started and every gap.
-const kChunkFrames = 1024;
-const kLeadFrames = 6144;  // 128 ms at 48 kHz: what the page keeps queued here
+// What the page keeps queued here: 400 ms at 48 kHz, so that its main thread may stand still
+// that long on a busy machine before the sound breaks up. The picture follows the sample heard,
+// not the sample queued, so the queue delays only what the program does to the sound from its
+// main line (the song's start and stop).
+const kChunkFrames = 2048;
+const kLeadFrames = 19200;
 
 class VelmoraSound extends AudioWorkletProcessor {
   constructor() {

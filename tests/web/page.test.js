@@ -14,7 +14,7 @@ const {serve} = require(path.join(root, 'scripts', 'serve-web.js'));
 const webDir = process.env.VELMORA_WEB_DIR || path.join(root, 'build-web');
 const kRefreshHz = 25175000 / (800 * 449);
 
-async function openPage() {
+async function openPage(initScript = null) {
   const server = await serve(webDir, 0);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({
@@ -29,6 +29,7 @@ async function openPage() {
     outside.push(url.href);
     return route.abort();
   });
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -62,6 +63,40 @@ async function waitFor(page, predicate, what, timeoutMs = 15000) {
   }
 }
 
+// Frames advance with the VGA's refresh on the given clock, and the canvas holds the native
+// program's frame of the same number, read back with that number in one task.
+async function checkFramesAgainstNative(page, clock) {
+  const first = await pageState(page);
+  await new Promise((r) => setTimeout(r, 5000));
+  const last = await pageState(page);
+  const fps = ((last.retrace - first.retrace) * 1000) / (last.now - first.now);
+  assert.strictEqual(last.clock, clock);
+  assert.ok(Math.abs(fps - kRefreshHz) <= 1, `frames per second: ${fps.toFixed(2)}`);
+
+  const shot = await page.evaluate(() => {
+    const canvas = document.getElementById('picture');
+    const data = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
+    let rgba = '';
+    for (let i = 0; i < data.length; i += 8192) rgba += String.fromCharCode(...data.subarray(i, i + 8192));
+    return {retrace: window.velmoraPage.shownRetrace, rgba};
+  });
+  shot.rgba = Buffer.from(shot.rgba, 'latin1');
+  assert.strictEqual(last.skipped, 0, 'no retrace was skipped, so retrace n shows frame n');
+  const native = nativeShow({frames: shot.retrace + 1, dumpRange: [shot.retrace, shot.retrace], sound: false});
+  const frame = native.frames.find((f) => f.kind === 'frame' && f.number === shot.retrace);
+  assert.ok(frame, `native frame ${shot.retrace}`);
+  let differing = 0;
+  for (let i = 0; i < 320 * 200; ++i) {
+    const c = frame.pixels[i] * 3;
+    const same = shot.rgba[i * 4] === frame.palette[c] && shot.rgba[i * 4 + 1] === frame.palette[c + 1] &&
+        shot.rgba[i * 4 + 2] === frame.palette[c + 2];
+    if (!same) ++differing;
+  }
+  assert.strictEqual(differing, 0, `pixels differing from native frame ${shot.retrace}`);
+
+  return last;
+}
+
 test('the page plays the show as the native program does, and ends on a key', async () => {
   const {page, outside, errors, close} = await openPage();
   try {
@@ -70,32 +105,7 @@ test('the page plays the show as the native program does, and ends on a key', as
         'the show to start with sound');
     assert.strictEqual(started.sound, true, 'the page has an audio output');
 
-    // Frames advance with the VGA's refresh, on the audio clock.
-    const first = await pageState(page);
-    await new Promise((r) => setTimeout(r, 5000));
-    const last = await pageState(page);
-    const fps = ((last.retrace - first.retrace) * 1000) / (last.now - first.now);
-    assert.strictEqual(last.clock, 'audio');
-    assert.ok(Math.abs(fps - kRefreshHz) <= 1, `frames per second: ${fps.toFixed(2)}`);
-
-    // The canvas holds a native frame, read back with its number in one task.
-    const shot = await page.evaluate(() => {
-      const canvas = document.getElementById('picture');
-      const data = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
-      return {retrace: window.velmoraPage.shownRetrace, rgba: Array.from(data)};
-    });
-    assert.strictEqual(last.skipped, 0, 'no retrace was skipped, so retrace n shows frame n');
-    const native = nativeShow({frames: shot.retrace + 1, dumpRange: [shot.retrace, shot.retrace], sound: false});
-    const frame = native.frames.find((f) => f.kind === 'frame' && f.number === shot.retrace);
-    assert.ok(frame, `native frame ${shot.retrace}`);
-    let differing = 0;
-    for (let i = 0; i < 320 * 200; ++i) {
-      const c = frame.pixels[i] * 3;
-      const same = shot.rgba[i * 4] === frame.palette[c] && shot.rgba[i * 4 + 1] === frame.palette[c + 1] &&
-          shot.rgba[i * 4 + 2] === frame.palette[c + 2];
-      if (!same) ++differing;
-    }
-    assert.strictEqual(differing, 0, `pixels differing from native frame ${shot.retrace}`);
+    const last = await checkFramesAgainstNative(page, 'audio');
 
     // Sound flowed the whole time, with no gap after its first half second.
     const late = last.underruns.filter((u) => u.at > started.soundStartedAt + 500);
@@ -132,6 +142,39 @@ test('the page plays the show as the native program does, and ends on a key', as
 
     assert.deepStrictEqual(outside, [], 'requests outside 127.0.0.1');
     assert.deepStrictEqual(errors, [], 'errors on the page');
+  } finally {
+    await close();
+  }
+});
+
+test('without an audio output the show keeps time by the wall clock, silent', async () => {
+  const {page, outside, errors, close} = await openPage(() => {
+    delete window.AudioContext;
+  });
+  try {
+    await page.keyboard.press('Enter');
+    const started = await waitFor(page, (s) => s.phase === 'running' && s.retrace > 0, 'the show to start');
+    assert.strictEqual(started.sound, false);
+    await checkFramesAgainstNative(page, 'wall');
+
+    // F11 is the page's: the monitor goes fullscreen at 4:3 and the show goes on.
+    await page.keyboard.press('F11');
+    const view = await page.waitForFunction(() => {
+      if (!document.fullscreenElement) return null;
+      const r = document.getElementById('picture').getBoundingClientRect();
+      return {id: document.fullscreenElement.id, width: r.width, height: r.height,
+        screenWidth: innerWidth, screenHeight: innerHeight};
+    }).then((h) => h.jsonValue());
+    assert.strictEqual(view.id, 'screen');
+    assert.ok(Math.abs(view.width * 3 - view.height * 4) <= 4, `picture ${view.width} x ${view.height}`);
+    assert.ok(view.width === view.screenWidth || view.height === view.screenHeight, 'as large as the screen allows');
+    assert.strictEqual((await pageState(page)).phase, 'running');
+
+    await page.keyboard.press('Escape');
+    const ended = await waitFor(page, (s) => s.phase === 'ended', 'the end of the show', 5000);
+    assert.strictEqual(ended.exitCode, 0);
+    assert.deepStrictEqual(outside, []);
+    assert.deepStrictEqual(errors, []);
   } finally {
     await close();
   }

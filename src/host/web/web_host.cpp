@@ -38,7 +38,8 @@ void WebHost::SleepUntil(pc::Nanoseconds t) {
   // Work between two sleeps takes no PC time, so the retrace edge is seen the moment it comes;
   // a main line far behind the page jumps to the page's time instead of racing to catch up.
   now_ = limit_ - t > kMostBehind ? limit_ : t;
-  if (now_ != t) retraces_skipped_ += pc::Vga::RetracesStartedBy(now_) - pc::Vga::RetracesStartedBy(t);
+  if (now_ != t)
+    retraces_skipped_ += pc::Vga::RetracesStartedBy(now_) - pc::Vga::RetracesStartedBy(t);
   if (!config_.audio_in_sleep) return;
   const int64_t due = pc::MulDiv(now_, config_.sample_rate, pc::kSecond);
   const int64_t pending = due - machine_.audio_frames_rendered();

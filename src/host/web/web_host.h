@@ -32,9 +32,11 @@ class WebHost final : public pc::Clock, private pc::Monitor {
  public:
   using Program = std::function<void(pc::Machine&)>;
 
-  // How far the main line may fall behind the page's time and still catch up (a stalled page
-  // jumps, and the retraces it missed are not shown), as in the window.
-  static constexpr pc::Nanoseconds kMostBehind = 250'000'000;
+  // How far the main line may fall behind the page's time and still catch up; beyond it (a
+  // page that was hidden) it jumps, and the retraces it missed are not shown. A browser's
+  // main thread on a busy machine can stand still for a good part of a second, and catching up
+  // that much costs a few dozen frames' work, so the page allows more than the window does.
+  static constexpr pc::Nanoseconds kMostBehind = 1'000'000'000;
   static constexpr int kWidth = 320;
   static constexpr int kHeight = 200;
 
