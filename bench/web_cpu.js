@@ -39,7 +39,7 @@ function cpuSeconds(pids) {
 async function measure(rootPid) {
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   await sleep(3000);
-  const pids = descendants(rootPid);
+  const pids = descendants(rootPid).filter((pid) => pid !== process.pid);
   const c0 = cpuSeconds(pids);
   const t0 = process.hrtime.bigint();
   await sleep(seconds * 1000);
@@ -57,8 +57,8 @@ async function page() {
   const p = await browser.newPage({viewport: {width: 1024, height: 768}});
   await p.goto(`http://127.0.0.1:${server.address().port}/`);
   await p.click('#start');
-  const browserPid = browser.process ? browser.process().pid : null;
-  const percent = await measure(browserPid);
+  // The browser's processes are this one's children (the file server here takes nothing).
+  const percent = await measure(process.pid);
   const state = await p.evaluate(() => ({retrace: window.velmoraPage.shownRetrace, clock: window.velmoraPage.clock}));
   await browser.close();
   server.close();
