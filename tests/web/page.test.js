@@ -147,7 +147,7 @@ test('the page plays the show as the native program does, and ends on a key', as
   }
 });
 
-test('without an audio output the show keeps time by the wall clock, silent', async () => {
+test('without an audio output the show keeps time by the wall clock, silent, and breaks on Ctrl+Break', async () => {
   const {page, outside, errors, close} = await openPage(() => {
     delete window.AudioContext;
   });
@@ -170,9 +170,14 @@ test('without an audio output the show keeps time by the wall clock, silent', as
     assert.ok(view.width === view.screenWidth || view.height === view.screenHeight, 'as large as the screen allows');
     assert.strictEqual((await pageState(page)).phase, 'running');
 
-    await page.keyboard.press('Escape');
+    // Ctrl+Break: the same ending, then DOS's echo of the break and exit code 255.
+    await page.keyboard.press('Control+Pause');
     const ended = await waitFor(page, (s) => s.phase === 'ended', 'the end of the show', 5000);
-    assert.strictEqual(ended.exitCode, 0);
+    assert.strictEqual(ended.exitCode, 255);
+    const lines = await page.evaluate(() => document.getElementById('text').textContent.split('\n'));
+    assert.match(lines[0], /^Visit Velmora website: http:\/\/\S+ *$/);
+    assert.match(lines[1], /^\^C *$/);
+    assert.match(lines[2], /^_ *$/);
     assert.deepStrictEqual(outside, []);
     assert.deepStrictEqual(errors, []);
   } finally {
