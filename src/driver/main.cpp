@@ -1,23 +1,43 @@
 // velmora: the intro on the PC model, in a window or headless.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "host/common/exit_codes.h"
 #include "host/common/options.h"
+#include "host/common/output_file.h"
 #include "host/headless/headless_main.h"
 #include "host/record/recorder.h"
 #include "host/sdl/window_main.h"
 #include "music/song_module.h"
 
+namespace {
+
+// A descriptor among 0 to 2 that is closed (a service or cron may start us so) would be the
+// next one a file opens: the console output would then go into that file. /dev/null holds the
+// place.
+void ReserveStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) close(opened);  // cannot happen: the lowest free is fd
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  ReserveStandardDescriptors();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const host::ParseResult parsed = host::ParseOptions(args);
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "%s\n%s\n", parsed.error.c_str(), host::kUsageHint);
-    return 2;
+    return host::kExitHostFailure;
   }
   const host::Options& options = parsed.options;
   if (options.help || options.version) {
@@ -25,18 +45,16 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       std::fprintf(stderr, "velmora: cannot write to the standard output: %s\n",
                    std::strerror(errno));
-      return 2;
+      return host::kExitHostFailure;
     }
     return 0;
   }
   if (!options.export_song.empty()) {
-    std::ofstream file(options.export_song, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(music::SongModule.data()),
-               static_cast<std::streamsize>(music::SongModule.size()));
-    file.close();
-    if (!file) {
-      std::fprintf(stderr, "velmora: cannot write '%s'\n", options.export_song.c_str());
-      return 2;
+    std::string error;
+    if (!host::WriteFile(options.export_song, {music::SongModule.begin(), music::SongModule.end()},
+                         &error)) {
+      std::fprintf(stderr, "velmora: %s\n", error.c_str());
+      return host::kExitHostFailure;
     }
     return 0;
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/common/output_file.h"
 #include "pc/vga.h"
 
 namespace host {
@@ -26,8 +27,5 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int heig
 // Reads an indexed PNG back (for tests and tools): pixels and palette. False if unreadable.
 bool DecodeIndexedPng(const std::vector<uint8_t>& png, int& width, int& height,
                       std::vector<uint8_t>& pixels, Palette8& palette);
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes);
 
 }  // namespace host

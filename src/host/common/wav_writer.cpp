@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace host {
 
@@ -35,39 +36,46 @@ std::array<uint8_t, 44> Header(int rate, int channels, uint32_t data_bytes) {
 
 }  // namespace
 
-WavWriter::~WavWriter() { Close(); }
-
 bool WavWriter::Open(const std::string& path, int sample_rate, int channels) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (file_ == nullptr) return false;
-  const auto h = Header(sample_rate, channels, 0);
-  ok_ = std::fwrite(h.data(), 1, h.size(), file_) == h.size();
   rate_ = sample_rate;
   channels_ = channels;
-  return ok_;
+  samples_ = 0;
+  full_ = false;
+  error_.clear();
+  const auto h = Header(sample_rate, channels, 0);
+  return file_.Create(path) && file_.Write(h.data(), h.size());
 }
 
 void WavWriter::Write(const int16_t* samples, size_t count) {
-  if (file_ == nullptr) return;
+  if (stopped()) return;
+  const uint64_t room = (max_data_bytes_ - samples_ * 2) / 2;
+  if (count > room) {
+    count = static_cast<size_t>(room);
+    full_ = true;
+    const double hours =
+        static_cast<double>(samples_ + count) / (static_cast<double>(rate_) * channels_ * 3600.0);
+    char why[160];
+    std::snprintf(why, sizeof why,
+                  "the WAV format holds no more than 4 GB; the sound stops after %.2f hours",
+                  hours);
+    error_ = "cannot write all of '" + file_.target() + "': " + why;
+  }
   uint8_t buffer[4096];
   size_t done = 0;
-  while (done < count) {
+  while (done < count && file_.ok()) {
     const size_t n = std::min(count - done, sizeof buffer / 2);
     for (size_t i = 0; i < n; ++i) Put16(buffer + 2 * i, static_cast<uint16_t>(samples[done + i]));
-    ok_ = ok_ && std::fwrite(buffer, 2, n, file_) == n;
+    file_.Write(buffer, n * 2);
     done += n;
   }
   samples_ += count;
 }
 
 bool WavWriter::Close() {
-  if (file_ == nullptr) return ok_;
   const auto h = Header(rate_, channels_, static_cast<uint32_t>(samples_ * 2));
-  ok_ = ok_ && std::fseek(file_, 0, SEEK_SET) == 0 &&
-        std::fwrite(h.data(), 1, h.size(), file_) == h.size();
-  ok_ = std::fclose(file_) == 0 && ok_;
-  file_ = nullptr;
-  return ok_;
+  file_.WriteAt(0, h.data(), h.size());
+  // A file cut at the format's limit is complete and valid, so it is kept; the run still fails.
+  return file_.Commit() && error_.empty();
 }
 
 }  // namespace host

@@ -5,11 +5,33 @@
 #include <optional>
 
 #include "driver/intro.h"
+#include "host/common/exit_codes.h"
+#include "host/common/output_file.h"
 #include "host/common/png_writer.h"
+#include "host/common/stop_signals.h"
 #include "host/common/wav_writer.h"
 #include "host/headless/session.h"
 
 namespace host {
+
+namespace {
+
+constexpr uint16_t kEscapeKey = 0x011B;
+
+// The folder takes files: made if missing, and a file tried in it. Empty, or why not.
+std::string CheckFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return "cannot write frames into '" + folder + "': " + ec.message();
+  OutputFile probe;
+  if (!probe.Create((std::filesystem::path(folder) / "frame-000001.png").string())) {
+    return "cannot write frames into '" + folder +
+           "': " + probe.error().substr(probe.error().rfind(": ") + 2);
+  }
+  return "";
+}
+
+}  // namespace
 
 int RunHeadless(const Options& options) {
   pc::MachineConfig config;
@@ -18,13 +40,31 @@ int RunHeadless(const Options& options) {
   config.sound = options.sound;
   HeadlessSession session(config);
 
+  // Every output is checked before the show runs; the first that fails ends it early (as a key
+  // would) and the run with exit code 2.
+  bool failed = false;
+  auto fail = [&](const std::string& message) {
+    if (failed) return;
+    failed = true;
+    std::fprintf(stderr, "velmora: %s\n", message.c_str());
+    session.machine().keyboard().Press(kEscapeKey);
+  };
+  if (!options.dump_dir.empty()) {
+    if (const std::string why = CheckFolder(options.dump_dir); !why.empty()) {
+      std::fprintf(stderr, "velmora: %s\n", why.c_str());
+      return kExitHostFailure;
+    }
+  }
   WavWriter wav;
   if (!options.audio_path.empty()) {
     if (!wav.Open(options.audio_path, config.sample_rate, 1)) {
-      std::fprintf(stderr, "velmora: cannot write '%s'\n", options.audio_path.c_str());
-      return 2;
+      std::fprintf(stderr, "velmora: %s\n", wav.error().c_str());
+      return kExitHostFailure;
     }
-    session.on_audio() = [&wav](const int16_t* samples, size_t n) { wav.Write(samples, n); };
+    session.on_audio() = [&](const int16_t* samples, size_t n) {
+      wav.Write(samples, n);
+      if (wav.stopped()) fail(wav.error());
+    };
   }
 
   // The frame loop ends after the frame in which the key (or the break) arrives.
@@ -38,12 +78,9 @@ int RunHeadless(const Options& options) {
     loop_frames = std::min(loop_frames, *options.break_at);
   }
 
-  bool dump_failed = false;
   if (!options.dump_dir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.dump_dir, ec);
     session.on_retrace = [&](int64_t number, const pc::Vga& vga) {
-      if (vga.mode() != 0x13) return;
+      if (vga.mode() != 0x13 || failed) return;
       char name[32];
       if (number <= loop_frames) {
         if (options.dump_range &&
@@ -56,19 +93,24 @@ int RunHeadless(const Options& options) {
                       static_cast<long long>(number - loop_frames));
       }
       const auto png = EncodeIndexedPng(vga.video_memory(), 320, 200, 320, PaletteOf(vga.dac()));
-      if (!WriteFile((std::filesystem::path(options.dump_dir) / name).string(), png) &&
-          !dump_failed) {
-        dump_failed = true;
-        std::fprintf(stderr, "velmora: cannot write frames into '%s'\n", options.dump_dir.c_str());
+      std::string error;
+      if (!WriteFile((std::filesystem::path(options.dump_dir) / name).string(), png, &error)) {
+        fail(error);
       }
     };
   }
 
+  // SIGINT is Ctrl-Break, SIGTERM and SIGHUP a key: the show ends in its own order and every
+  // file is finished.
+  StopSignals signals;
+  session.on_wake = [](pc::Machine& machine) { StopSignals::DeliverTo(machine.keyboard()); };
+
   const int code = session.Run([](pc::Machine& m) { driver::Intro(m).Main(); });
-  if (!options.audio_path.empty() && !wav.Close()) {
-    std::fprintf(stderr, "velmora: cannot finish '%s'\n", options.audio_path.c_str());
+  if (!options.audio_path.empty() && !wav.Close() && !failed) {
+    failed = true;
+    std::fprintf(stderr, "velmora: %s\n", wav.error().c_str());
   }
-  return code;
+  return failed ? kExitHostFailure : code;
 }
 
 }  // namespace host

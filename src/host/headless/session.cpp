@@ -60,7 +60,10 @@ void HeadlessSession::RunDue(pc::Nanoseconds now) {
   }
 }
 
-void HeadlessSession::Woke(pc::Nanoseconds now) { RunDue(now); }
+void HeadlessSession::Woke(pc::Nanoseconds now) {
+  RunDue(now);
+  if (on_wake) on_wake(machine_);
+}
 
 void HeadlessSession::Retrace(int64_t number, const pc::Vga& vga) {
   if (on_retrace) on_retrace(number, vga);

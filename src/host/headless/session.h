@@ -51,6 +51,8 @@ class HeadlessSession : private pc::Monitor {
 
   std::function<void(int64_t number, const pc::Vga& vga)> on_retrace;
   std::function<void(uint8_t mode)> on_mode_set;
+  // At every wake of the main line, after the actions that were due.
+  std::function<void(pc::Machine&)> on_wake;
   std::function<void(const int16_t*, size_t)>& on_audio() { return clock_.on_audio; }
 
  private:

@@ -44,7 +44,7 @@ FfmpegPipe::~FfmpegPipe() {
 }
 
 bool FfmpegPipe::Start(const std::string& program, const std::vector<std::string>& args,
-                       std::string* error) {
+                       std::string* error, int log_fd) {
   int video_read = -1, audio_read = -1;
   if (!MakePipe(video_read, video_fd_) || !MakePipe(audio_read, audio_fd_)) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -64,6 +64,7 @@ bool FfmpegPipe::Start(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, video_read, 0);
   posix_spawn_file_actions_adddup2(&actions, audio_read, 3);
+  if (log_fd >= 0) posix_spawn_file_actions_adddup2(&actions, log_fd, 2);
   // The recorder ignores SIGPIPE to see a stopped ffmpeg as a write error; ffmpeg should not.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -29,7 +29,9 @@ class FfmpegPipe {
   FfmpegPipe& operator=(const FfmpegPipe&) = delete;
 
   // Starts `program` with `args` (without the program name). False with a reason in *error.
-  bool Start(const std::string& program, const std::vector<std::string>& args, std::string* error);
+  // With a log descriptor, ffmpeg's standard error goes there.
+  bool Start(const std::string& program, const std::vector<std::string>& args, std::string* error,
+             int log_fd = -1);
   // A waiting Pump gives up (as a failure) when a signal arrives and *flag is set.
   void set_stop_flag(const volatile sig_atomic_t* flag) { stop_flag_ = flag; }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@
 #include <memory>
 
 #include "driver/intro.h"
+#include "host/common/exit_codes.h"
+#include "host/common/output_file.h"
 #include "host/common/scaler.h"
 #include "host/headless/session.h"
 #include "host/record/ffmpeg_pipe.h"
@@ -35,6 +38,17 @@ constexpr uint16_t kEscapeKey = 0x011B;
 
 volatile sig_atomic_t stop_signal = 0;
 void OnStopSignal(int number) { stop_signal = number; }
+
+// What ffmpeg wrote into its log: read from the start.
+std::string ReadAll(int fd) {
+  std::string text;
+  if (fd < 0 || lseek(fd, 0, SEEK_SET) < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
 
 std::string LowerExtension(const std::string& file_name) {
   const size_t slash = file_name.find_last_of('/');
@@ -95,7 +109,8 @@ class Progress {
   std::chrono::steady_clock::time_point last_;
 };
 
-// SIGINT and SIGTERM end the recording (its file is not kept); SIGPIPE becomes a write error.
+// SIGINT, SIGTERM and SIGHUP end the recording (its file is not kept); SIGPIPE becomes a write
+// error.
 class SignalScope {
  public:
   SignalScope() {
@@ -108,11 +123,13 @@ class SignalScope {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &stop, &old_int_);
     sigaction(SIGTERM, &stop, &old_term_);
+    sigaction(SIGHUP, &stop, &old_hup_);
     sigaction(SIGPIPE, &ignore, &old_pipe_);
   }
   ~SignalScope() {
     sigaction(SIGINT, &old_int_, nullptr);
     sigaction(SIGTERM, &old_term_, nullptr);
+    sigaction(SIGHUP, &old_hup_, nullptr);
     sigaction(SIGPIPE, &old_pipe_, nullptr);
   }
   SignalScope(const SignalScope&) = delete;
@@ -121,6 +138,7 @@ class SignalScope {
  private:
   struct sigaction old_int_ {};
   struct sigaction old_term_ {};
+  struct sigaction old_hup_ {};
   struct sigaction old_pipe_ {};
 };
 
@@ -279,19 +297,22 @@ int RunRecord(const Options& options) {
   const std::string ffmpeg = FindProgram("ffmpeg", path_variable ? path_variable : "/usr/bin:/bin");
   if (ffmpeg.empty()) {
     std::fputs(kMissingFfmpeg, stderr);
-    return 2;
+    return kExitHostFailure;
   }
 
   const std::string& path = options.record_path;
-  // Written beside the target and renamed at the end, so a failed recording leaves no broken
-  // file under the name asked for.
-  const std::string partial = path + ".partial";
-  const int probe = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (probe < 0) {
-    std::fprintf(stderr, "velmora: cannot write '%s': %s\n", path.c_str(), std::strerror(errno));
-    return 2;
+  // ffmpeg writes a temporary file beside the target, renamed at the end, so a failed recording
+  // leaves no broken file under the name asked for. Made now: a target that cannot be written
+  // is found before the show is rendered.
+  OutputFile output;
+  if (!output.Create(path)) {
+    std::fprintf(stderr, "velmora: %s\n", output.error().c_str());
+    return kExitHostFailure;
   }
-  close(probe);
+  const std::string& partial = output.temporary();
+  // ffmpeg's messages, kept to be read at the end: it may exit with 0 after an error (a full
+  // disk while it writes the trailer), so any message at its error level fails the recording.
+  const int ffmpeg_log = memfd_create("ffmpeg-log", MFD_CLOEXEC);
 
   const int scale = options.scale > 0 ? options.scale : Scaler::kDefaultWidth / 320;
   const int width = 320 * scale, height = 240 * scale;
@@ -313,10 +334,9 @@ int RunRecord(const Options& options) {
   FfmpegPipe encoder;
   std::string error;
   if (!encoder.Start(ffmpeg, FfmpegArguments(path, partial, width, height, config.sample_rate),
-                     &error)) {
+                     &error, ffmpeg_log)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
-    unlink(partial.c_str());
-    return 2;
+    return kExitHostFailure;
   }
 
   encoder.set_stop_flag(&stop_signal);
@@ -374,12 +394,16 @@ int RunRecord(const Options& options) {
 
   auto give_up = [&](const char* why) {
     encoder.Abort();
-    unlink(partial.c_str());
+    output.Abandon();
     if (why != nullptr) std::fprintf(stderr, "velmora: %s\n", why);
   };
+  if (stop_signal != 0 && first_number == 0) {
+    give_up("recording interrupted; nothing kept");
+    return 128 + stop_signal;
+  }
   if (first_number == 0) {
     give_up("the show ended before its first picture; nothing recorded");
-    return code != 0 ? code : 2;
+    return code != 0 ? code : kExitHostFailure;
   }
   if (!ended) {  // the run-time left the program another way than through text mode
     end_sample = pc::MulDiv(pc::Vga::RetraceStart(held_number), config.sample_rate, pc::kSecond);
@@ -399,16 +423,20 @@ int RunRecord(const Options& options) {
     return 128 + number;
   }
   const int status = encoder_failed ? encoder.Abort() : encoder.Finish();
+  const std::string log = ReadAll(ffmpeg_log);
+  if (ffmpeg_log >= 0) close(ffmpeg_log);
+  std::fputs(log.c_str(), stderr);
+  struct stat written {};
   if (encoder_failed || status != 0) {
-    unlink(partial.c_str());
-    std::fprintf(stderr, "velmora: ffmpeg stopped (exit status %d) while writing '%s'\n", status,
-                 path.c_str());
-    return 2;
+    output.Fail("ffmpeg stopped (exit status " + std::to_string(status) + ")");
+  } else if (!log.empty()) {
+    output.Fail("ffmpeg reported an error");
+  } else if (stat(partial.c_str(), &written) != 0 || written.st_size == 0) {
+    output.Fail("ffmpeg wrote nothing");
   }
-  if (std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::fprintf(stderr, "velmora: cannot write '%s': %s\n", path.c_str(), std::strerror(errno));
-    unlink(partial.c_str());
-    return 2;
+  if (!output.Commit()) {
+    std::fprintf(stderr, "velmora: %s\n", output.error().c_str());
+    return kExitHostFailure;
   }
   if (progress.shown()) {
     const int64_t frames = feed.frames_sent();

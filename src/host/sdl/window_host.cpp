@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "host/common/exit_codes.h"
+#include "host/common/stop_signals.h"
 #include "host/sdl/screenshot.h"
-#include "host/sdl/stop_signals.h"
 #include "host/sdl/view_geometry.h"
 
 namespace host {
@@ -270,16 +270,7 @@ void WindowHost::Woke(pc::Nanoseconds now) {
   };
   if (due(key_frame_)) machine_->keyboard().Press(kEnterKeystroke);
   if (due(break_frame_)) machine_->keyboard().CtrlBreak();
-  switch (StopSignals::Take()) {
-    case StopSignals::Request::kBreak:
-      machine_->keyboard().CtrlBreak();
-      break;
-    case StopSignals::Request::kQuit:
-      machine_->keyboard().Press(kEscapeKeystroke);
-      break;
-    case StopSignals::Request::kNone:
-      break;
-  }
+  StopSignals::DeliverTo(machine_->keyboard());
 }
 
 // --- the window thread -------------------------------------------------------------------

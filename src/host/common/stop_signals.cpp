@@ -1,4 +1,4 @@
-#include "host/sdl/stop_signals.h"
+#include "host/common/stop_signals.h"
 
 #include <atomic>
 
@@ -9,6 +9,8 @@ namespace {
 std::atomic<bool> g_break{false};
 std::atomic<bool> g_quit{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "flags set from a signal handler");
+
+constexpr uint16_t kEscapeKeystroke = 0x011B;
 
 void OnSignal(int number) {
   if (number == SIGINT) {
@@ -42,6 +44,19 @@ StopSignals::Request StopSignals::Take() {
   if (g_break.exchange(false)) return Request::kBreak;
   if (g_quit.exchange(false)) return Request::kQuit;
   return Request::kNone;
+}
+
+void StopSignals::DeliverTo(pc::Keyboard& keyboard) {
+  switch (Take()) {
+    case Request::kBreak:
+      keyboard.CtrlBreak();
+      break;
+    case Request::kQuit:
+      keyboard.Press(kEscapeKeystroke);
+      break;
+    case Request::kNone:
+      break;
+  }
 }
 
 }  // namespace host
