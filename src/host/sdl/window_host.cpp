@@ -13,6 +13,7 @@
 
 #include "host/common/exit_codes.h"
 #include "host/common/stop_signals.h"
+#include "host/sdl/fullscreen_support.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/view_geometry.h"
 
@@ -204,7 +205,7 @@ bool WindowHost::OpenWindow() {
   const int width = kPictureWidth * scale;
   const int height = kPictureWidth * kAspectHeight / kAspectWidth * scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
-  fullscreen_ = options_.fullscreen;
+  fullscreen_ = options_.fullscreen && CanFullscreen();
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Hidden until the program switches to the graphics mode: the window is the VGA's screen.
   window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -373,7 +374,21 @@ void WindowHost::Act(const HostAction& action) {
   }
 }
 
+bool WindowHost::CanFullscreen() {
+  if (FullscreenAvailable()) return true;
+  if (!said_no_fullscreen_) {
+    said_no_fullscreen_ = true;
+    std::fputs(
+        "velmora: fullscreen needs a window manager, and none runs on this display; the "
+        "show stays in its window\n",
+        stderr);
+  }
+  if (window_ != nullptr) SetTitleNote("no fullscreen without a window manager");
+  return false;
+}
+
 void WindowHost::ToggleFullscreen() {
+  if (!fullscreen_ && !CanFullscreen()) return;
   fullscreen_ = !fullscreen_;
   SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(fullscreen_ ? SDL_DISABLE : SDL_ENABLE);

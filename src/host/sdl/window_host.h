@@ -79,6 +79,8 @@ class WindowHost : private pc::Monitor {
   void Act(const HostAction& action);
   void TakeScreenshot();
   void ToggleFullscreen();
+  // Whether fullscreen can be had; says once when it cannot.
+  bool CanFullscreen();
   void SetTitleNote(const std::string& note);
   void Notify(UserCode code);
 
@@ -93,6 +95,7 @@ class WindowHost : private pc::Monitor {
   EventWait wait_;
   KeyTranslator keys_;
   bool fullscreen_ = false;
+  bool said_no_fullscreen_ = false;
   bool frame_waiting_ = false;
   uint64_t title_note_until_ = 0;  // SDL ticks; 0: plain title
   std::string renderer_name_;

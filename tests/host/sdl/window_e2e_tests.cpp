@@ -462,6 +462,31 @@ TEST_F(WindowEndToEnd, CtrlBreakAndSignals) {
   }
 }
 
+// Without a window manager nothing can make a window fullscreen: the show stays in its window,
+// laid out for the window's own size, and says so once.
+TEST_F(WindowEndToEnd, FullscreenWithoutAWindowManagerStaysWindowedAndSaysSoOnce) {
+  const std::string window = Start({"--no-sound", "--fullscreen", "--scale", "2"});
+  ASSERT_FALSE(window.empty());
+  std::this_thread::sleep_for(2s);
+  Key(window, "F11");
+  std::this_thread::sleep_for(500ms);
+  Image image;
+  ASSERT_TRUE(Capture(window, image));
+  EXPECT_EQ(image.width, 640);
+  EXPECT_EQ(image.height, 480);
+  int text = 0;
+  for (int y = Row(172, 0, 480); y < Row(189, 0, 480); ++y) {
+    for (int x = 0; x < image.width; ++x) text += Grey(image.At(x, y));
+  }
+  EXPECT_GT(text, 1000) << "the scroller in rows 172 to 188 of the window";
+  Key(window, "Return");
+  EXPECT_EQ(Finish(), 0) << Err();
+  const std::string err = Err();
+  const std::string line = "fullscreen needs a window manager";
+  ASSERT_NE(err.find(line), std::string::npos) << err;
+  EXPECT_EQ(err.find(line, err.find(line) + 1), std::string::npos) << "said more than once";
+}
+
 // --frames and --break-at end a window show by themselves, as a key or Ctrl-Break at that frame.
 TEST_F(WindowEndToEnd, EndsItselfAtTheFrameAskedFor) {
   struct Case {
