@@ -36,6 +36,7 @@
     if (!r.ok) throw new Error(`velmora.wasm: ${r.status}`);
     return r.arrayBuffer();
   });
+  wasmBytes.catch(() => {});  // reported when a show tries to start
 
   // --- time ------------------------------------------------------------------------------
 
@@ -177,7 +178,14 @@
     painter.fillRect(0, 0, 320, 200);
     // The audio context is made while the gesture still counts.
     const soundPromise = openSound();
-    const [bytes, sound] = await Promise.all([wasmBytes, soundPromise]);
+    let bytes;
+    try {
+      bytes = await wasmBytes;
+    } catch (error) {
+      soundPromise.then((s) => s && s.context.close().catch(() => {}));
+      throw error;
+    }
+    const sound = await soundPromise;
     const machine = await VelmoraMachine.create(Velmora, {wasmBinary: bytes});
     const clock = new ShowClock(sound && sound.context);
     const current = {machine, sound, clock};
@@ -193,6 +201,18 @@
     machine.start({sound: !!sound, audioInSleep: !sound, sampleRate: kSampleRate});
     page.phase = 'running';
     requestAnimationFrame(refresh);
+  }
+
+  // A show that cannot start says why, on the page (from a file:// address a browser refuses
+  // to load the module).
+  function begin() {
+    start().catch((error) => {
+      page.phase = 'waiting';
+      startOverlay.hidden = false;
+      startOverlay.lastElementChild.textContent =
+          `The intro cannot start here (${error.message}). Serve this folder over HTTP, ` +
+          'for example with scripts/web.sh.';
+    });
   }
 
   function onSoundMessage(current, message) {
@@ -302,7 +322,7 @@
     if (page.phase === 'waiting') {
       if (kModifiers.has(event.key)) return;
       event.preventDefault();
-      start();
+      begin();
       return;
     }
     if (page.phase !== 'running' || !show) return;
@@ -317,8 +337,8 @@
     if (!event.ctrlKey && !event.metaKey) event.preventDefault();
     show.machine.press(k);
   });
-  startOverlay.addEventListener('click', () => start());
-  again.addEventListener('click', () => start());
+  startOverlay.addEventListener('click', () => begin());
+  again.addEventListener('click', () => begin());
   fullscreenButton.addEventListener('click', () => toggleFullscreen());
   window.addEventListener('resize', fitText);
   document.addEventListener('fullscreenchange', fitText);
