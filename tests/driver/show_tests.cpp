@@ -7,13 +7,13 @@
 
 #include "driver/intro.h"
 #include "host/headless/session.h"
+#include "support/fnv1a.h"
 
 namespace {
 
-uint64_t Fnv1a(const uint8_t* data, size_t n, uint64_t hash = 1469598103934665603ull) {
-  for (size_t i = 0; i < n; ++i) hash = (hash ^ data[i]) * 1099511628211ull;
-  return hash;
-}
+using testing_support::Fnv1a;
+// The golden digests below were taken from this start value (not FNV's offset basis).
+constexpr uint64_t kShowDigestStart = 1469598103934665603ull;
 
 // Runs the show for `frames` frames; `each` sees every retrace (frames, then the fade).
 int RunShow(int64_t frames, const std::function<void(int64_t, const pc::Vga&)>& each,
@@ -30,7 +30,7 @@ int RunShow(int64_t frames, const std::function<void(int64_t, const pc::Vga&)>& 
 TEST(Show, PictureDigestOfTheFirstFramesAndTheFade) {
   // Any change to any effect, the palette, the order of drawing or the pacing moves this
   // number; when the change is meant, print the new value and update it here.
-  uint64_t hash = 1469598103934665603ull;
+  uint64_t hash = kShowDigestStart;
   int64_t shown = 0;
   const int code = RunShow(420, [&](int64_t, const pc::Vga& vga) {
     ++shown;
@@ -50,8 +50,9 @@ TEST(Show, PictureDigestOfTheFirstFramesAndTheFade) {
 TEST(Show, TheSoundCardDoesNotChangeThePicture) {
   std::vector<uint64_t> with, without;
   RunShow(100, [&](int64_t, const pc::Vga& v) { with.push_back(Fnv1a(v.video_memory(), 64000)); });
-  RunShow(100, [&](int64_t, const pc::Vga& v) { without.push_back(Fnv1a(v.video_memory(), 64000)); },
-          false);
+  RunShow(
+      100, [&](int64_t, const pc::Vga& v) { without.push_back(Fnv1a(v.video_memory(), 64000)); },
+      false);
   EXPECT_EQ(with, without);
 }
 

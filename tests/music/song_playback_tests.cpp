@@ -15,6 +15,7 @@
 #include "driver/intro.h"
 #include "host/headless/session.h"
 #include "music/music_driver.h"
+#include "support/fnv1a.h"
 
 namespace music {
 namespace {
@@ -34,14 +35,11 @@ struct Show {
   pc::Nanoseconds first_retrace = -1;
 };
 
-uint64_t Fnv1a(uint64_t hash, const uint8_t* bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) hash = (hash ^ bytes[i]) * 0x100000001B3ull;
-  return hash;
-}
-constexpr uint64_t kFnvBasis = 0xCBF29CE484222325ull;
+using testing_support::Fnv1a;
+using testing_support::kFnvOffsetBasis;
 
 uint64_t LogDigest(const std::vector<pc::FmWrite>& log, pc::Nanoseconds span) {
-  uint64_t hash = kFnvBasis;
+  uint64_t hash = kFnvOffsetBasis;
   for (const auto& w : log) {
     if (w.time >= span) break;
     uint8_t record[10];
@@ -49,7 +47,7 @@ uint64_t LogDigest(const std::vector<pc::FmWrite>& log, pc::Nanoseconds span) {
       record[i] = static_cast<uint8_t>(static_cast<uint64_t>(w.time) >> (8 * i));
     record[8] = w.reg;
     record[9] = w.value;
-    hash = Fnv1a(hash, record, sizeof record);
+    hash = Fnv1a(record, sizeof record, hash);
   }
   return hash;
 }
@@ -68,7 +66,7 @@ Show RunShow(bool card, int64_t frames) {
   };
   session.on_retrace = [&](int64_t, const pc::Vga& vga) {
     if (show.first_retrace < 0 && vga.mode() == 0x13) show.first_retrace = machine.clock().Now();
-    show.frames.push_back(Fnv1a(kFnvBasis, vga.video_memory(), 64000));
+    show.frames.push_back(Fnv1a(vga.video_memory(), 64000));
     if (machine.pit().divisor() != 65536 ||
         machine.DosGetVector(kTickVector) != pc::Machine::kBiosIret) {
       show.timer_untouched = false;
