@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "driver/intro.h"
 #include "host/common/exit_codes.h"
 #include "host/common/output_file.h"
 #include "host/common/png_writer.h"
@@ -33,7 +32,7 @@ std::string CheckFolder(const std::string& folder) {
 
 }  // namespace
 
-int RunHeadless(const Options& options) {
+int RunHeadless(const Options& options, const Program& program) {
   pc::MachineConfig config;
   config.processor = options.cpu;
   config.heap_bytes = options.heap_bytes;
@@ -105,7 +104,7 @@ int RunHeadless(const Options& options) {
   StopSignals signals;
   session.on_wake = [](pc::Machine& machine) { StopSignals::DeliverTo(machine.keyboard()); };
 
-  const int code = session.Run([](pc::Machine& m) { driver::Intro(m).Main(); });
+  const int code = session.Run(program);
   if (!options.audio_path.empty() && !wav.Close() && !failed) {
     failed = true;
     std::fprintf(stderr, "velmora: %s\n", wav.error().c_str());

@@ -17,7 +17,6 @@
 #include <functional>
 #include <memory>
 
-#include "driver/intro.h"
 #include "host/common/exit_codes.h"
 #include "host/common/output_file.h"
 #include "host/common/scaler.h"
@@ -292,7 +291,7 @@ std::string FindProgram(const std::string& name, const std::string& directories)
   }
 }
 
-int RunRecord(const Options& options) {
+int RunRecord(const Options& options, const Program& program) {
   const char* path_variable = std::getenv("PATH");
   const std::string ffmpeg = FindProgram("ffmpeg", path_variable ? path_variable : "/usr/bin:/bin");
   if (ffmpeg.empty()) {
@@ -390,7 +389,7 @@ int RunRecord(const Options& options) {
     progress.Clear();  // for the farewell line
   };
 
-  const int code = session.Run([](pc::Machine& m) { driver::Intro(m).Main(); });
+  const int code = session.Run(program);
 
   auto give_up = [&](const char* why) {
     encoder.Abort();

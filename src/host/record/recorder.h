@@ -1,7 +1,7 @@
 // `velmora --record FILE`: the show on the virtual clock, faster than real time, written as a
 // video at the VGA's own rate (25,175,000 / 359,200 frames a second) with the song from the same
 // clock, encoded by the ffmpeg program.
-//   int exit_code = host::RunRecord(options);
+//   int exit_code = host::RunRecord(options, program);
 // Video time 0 is the start of the first retrace, when the first picture appears; the sound
 // starts at the same PC moment (the samples before it are left out), so both stay in step to the
 // sample for any length. The recording ends with the last frame of the fade-out, at the switch
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/common/options.h"
+#include "host/common/program.h"
 
 namespace host {
 
@@ -38,6 +39,6 @@ std::vector<std::string> FfmpegArguments(const std::string& file_name, const std
 // (an empty entry is the current directory); empty when there is none.
 std::string FindProgram(const std::string& name, const std::string& directories);
 
-int RunRecord(const Options& options);
+int RunRecord(const Options& options, const Program& program);
 
 }  // namespace host

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "host/common/options.h"
+#include "host/common/program.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/event_wait.h"
 #include "host/sdl/frame_mailbox.h"
@@ -40,8 +41,6 @@ namespace host {
 
 class WindowHost : private pc::Monitor {
  public:
-  using Program = std::function<void(pc::Machine&)>;
-
   static constexpr char kTitle[] = "Velmora";
 
   explicit WindowHost(const Options& options);

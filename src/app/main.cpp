@@ -1,4 +1,6 @@
-// velmora: the intro on the PC model, in a window or headless.
+// velmora: the Linux program around the intro. It reads the command line, picks a host (a
+// window, headless, a recording) and runs the intro on its machine; the only place that knows
+// both the hosts and the intro.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "driver/intro.h"
 #include "host/common/exit_codes.h"
 #include "host/common/options.h"
 #include "host/common/output_file.h"
 #include "host/headless/headless_main.h"
 #include "host/record/recorder.h"
-#include "host/sdl/window_main.h"
+#include "host/sdl/window_host.h"
 #include "music/song_module.h"
 
 namespace {
@@ -58,7 +61,9 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
-  if (!options.record_path.empty()) return host::RunRecord(options);
-  if (options.headless) return host::RunHeadless(options);
-  return host::RunWindow(options);
+  const host::Program intro = [](pc::Machine& machine) { driver::Intro(machine).Main(); };
+  if (!options.record_path.empty()) return host::RunRecord(options, intro);
+  if (options.headless) return host::RunHeadless(options, intro);
+  host::WindowHost window(options);
+  return window.Run(intro);
 }
