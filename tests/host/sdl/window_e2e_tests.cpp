@@ -348,21 +348,27 @@ void WindowEndToEnd::ShowsTheIntro(const std::vector<std::string>& env) {
 
   // Wider than 4:3: the picture keeps its shape, centred between black bars.
   X("xdotool windowsize --sync " + window + " 1280 720");
-  std::this_thread::sleep_for(300ms);
-  ASSERT_TRUE(Capture(window, image));
-  ASSERT_EQ(image.width, 1280);
-  ASSERT_EQ(image.height, 720);
+  // The window draws its next picture for the new size; on a loaded machine that may take more
+  // than a frame, so the capture is repeated (two seconds at most) until it shows that picture.
   int outside = 0, left = 0, right = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      if (x < 160 || x >= 1120) {
-        outside += !Black(p);
-      } else if (!Black(p)) {
-        left += x < 400;
-        right += x >= 880;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(Capture(window, image));
+    ASSERT_EQ(image.width, 1280);
+    ASSERT_EQ(image.height, 720);
+    outside = left = right = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.At(x, y);
+        if (x < 160 || x >= 1120) {
+          outside += !Black(p);
+        } else if (!Black(p)) {
+          left += x < 400;
+          right += x >= 880;
+        }
       }
     }
+    if (outside == 0 && left > 500 && right > 500) break;
   }
   EXPECT_EQ(outside, 0) << "the bars are black";
   EXPECT_GT(left, 500) << "the picture reaches its left edge at x = 160";
