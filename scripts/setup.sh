@@ -12,7 +12,8 @@ else
     libadplug-dev libbinio-dev libsdl2-dev libx11-dev libpng-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     ffmpeg adplay sox
-    xvfb xdotool x11-utils imagemagick xtrace
+    xvfb xdotool x11-utils x11-xkb-utils imagemagick xtrace
+    binutils dosbox
   )
 fi
 

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The DOS program judged by DOSBox (Debian's, under Xvfb): exit codes after a key, after
+# Ctrl-Break and out of memory, and pictures equal to the native program's frames.
+#   tests/dos/dosbox_checks.sh   (after scripts/build-dos.sh and the native build in build/;
+#                                KEEP=1 keeps the DOS drives, screenshots and outputs)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+com=build-dos/VELMORA.COM
+for f in "$com" build/velmora build/frame_match; do
+  [ -x "$f" ] || [ -f "$f" ] || { echo "dosbox-checks: $f is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+xvfb_pid=""
+dosbox_pid=""
+cleanup() {
+  [ -n "$dosbox_pid" ] && kill -9 "$dosbox_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "${KEEP:-}" ]; then echo "dosbox-checks: kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# The test-only resident programs.
+for t in break:BRKTSR memory:MEMTSR; do
+  as --32 "tests/dos/${t%:*}_tsr.S" -o "$work/${t%:*}.o"
+  ld -m elf_i386 -T tests/dos/tsr.ld --oformat binary -o "$work/${t#*:}.COM" "$work/${t%:*}.o"
+done
+
+display=:$((100 + RANDOM % 400))
+Xvfb "$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+setxkbmap -option srvrkeys:none 2>/dev/null || true
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Runs VELMORA.COM in DOSBox after the given resident program (or none); the exit code lands in
+# ELn.TXT files and standard output in OUT.TXT. Then calls the case's actions with the window id.
+run() {  # name, resident program or "", actions function
+  local name=$1 tsr=$2 actions=$3
+  local drive="$work/$name"
+  mkdir -p "$drive" "$drive/shots"
+  cp "$com" "$drive/"
+  [ -n "$tsr" ] && cp "$work/$tsr" "$drive/"
+  cat >"$drive/run.conf" <<CONF
+[dosbox]
+captures=$drive/shots
+[autoexec]
+mount c $drive
+c:
+$tsr
+VELMORA.COM > OUT.TXT
+if errorlevel 0 echo 0 > EL0.TXT
+if errorlevel 1 echo 1 > EL1.TXT
+if errorlevel 2 echo other > EL2.TXT
+if errorlevel 203 echo 203 > EL203.TXT
+if errorlevel 204 echo other > EL204.TXT
+if errorlevel 255 echo 255 > EL255.TXT
+exit
+CONF
+  dosbox -conf dos/dosbox.conf -conf "$drive/run.conf" >"$drive/dosbox.log" 2>&1 &
+  dosbox_pid=$!
+  local window
+  window=$(timeout 20 xdotool search --sync --class dosbox | head -1)
+  $actions "$window" "$drive"
+  for _ in $(seq 300); do kill -0 "$dosbox_pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$dosbox_pid" 2>/dev/null; then
+    fail "$name: DOSBox still running 30 s after the case ended"
+    kill -9 "$dosbox_pid"
+  fi
+  wait "$dosbox_pid" 2>/dev/null || true
+  dosbox_pid=""
+}
+
+# DOSBox's shell opens a redirection even when the condition before it is false: each level
+# has its own file, and the highest one written holds the code.
+code_of() {
+  local code=none
+  for n in 0 1 2 203 204 255; do
+    [ -s "$1/EL$n.TXT" ] && code=$(tr -d '\r\n ' <"$1/EL$n.TXT")
+  done
+  echo "$code"
+}
+
+# A key after eight seconds of the show, with three screenshots before it.
+key_actions() {
+  local window=$1
+  sleep 6
+  xdotool windowfocus "$window" 2>/dev/null || true
+  for _ in 1 2 3; do
+    xdotool key --window "$window" ctrl+F5
+    sleep 0.7
+  done
+  xdotool key --window "$window" space
+}
+run key "" key_actions
+drive="$work/key"
+[ "$(code_of "$drive")" = 0 ] || fail "after a key: exit code $(code_of "$drive"), expected 0"
+
+# The native program's frames of the same span (DOSBox runs no faster than 70 frames a second).
+build/velmora --headless --no-sound --frames 800 --dump-frames "$work/native" >/dev/null
+matched=0
+for shot in "$drive"/shots/*.png; do
+  [ -f "$shot" ] || continue
+  if result=$(build/frame_match "$shot" "$work"/native/frame-*.png); then
+    echo "screenshot $(basename "$shot") equals native $(basename "$result")"
+    matched=$((matched + 1))
+  else
+    echo "screenshot $(basename "$shot"): $result"
+  fi
+done
+# The copy to video memory is not tied to the retrace, so a screenshot may catch it half done;
+# one whole frame is enough to judge.
+[ "$matched" -ge 1 ] || fail "no screenshot equals a native frame"
+
+run break BRKTSR.COM true
+drive="$work/break"
+[ "$(code_of "$drive")" = 255 ] || fail "after Ctrl-Break: exit code $(code_of "$drive"), expected 255"
+
+run memory MEMTSR.COM true
+drive="$work/memory"
+[ "$(code_of "$drive")" = 203 ] || fail "out of memory: exit code $(code_of "$drive"), expected 203"
+report=$(tr -d '\r' <"$drive/OUT.TXT" 2>/dev/null || true)
+[[ "$report" =~ ^Runtime\ error\ 203\ at\ [0-9A-F]{4}:[0-9A-F]{4}\.$ ]] ||
+  fail "out of memory: report '$report'"
+
+if [ "$failures" -gt 0 ]; then
+  echo "dosbox-checks: $failures failed"
+  exit 1
+fi
+echo "dosbox-checks: all passed"
