@@ -44,6 +44,8 @@ set_target_properties(velmora_adplug PROPERTIES CXX_STANDARD 14)
 
 file(GLOB_RECURSE VELMORA_WEB_CORE_SOURCES CONFIGURE_DEPENDS
   src/pc/*.cpp src/display/*.cpp src/driver/*.cpp src/effects/*.cpp src/music/*.cpp)
+# The real PC is the DOS program's alone.
+list(FILTER VELMORA_WEB_CORE_SOURCES EXCLUDE REGEX "src/pc/dos/")
 add_library(velmora_core STATIC ${VELMORA_WEB_CORE_SOURCES})
 target_include_directories(velmora_core PUBLIC src)
 # libc++ 14 lacks <source_location>: the web host supplies it.
