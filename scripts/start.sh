@@ -7,8 +7,12 @@ cd "$(dirname "$0")/.."
 if [ -x scripts/setup.sh ]; then
   scripts/setup.sh
 fi
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target velmora
+# Its own build folder, so that switching between this and scripts/test.sh rebuilds nothing.
+build=build-release
+export CCACHE_BASEDIR=$PWD CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velmora-ccache}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build "$build" -j"$(nproc)" --target velmora
 
 display_usable() {
   if [ -n "${DISPLAY:-}" ]; then
@@ -32,17 +36,17 @@ display_usable() {
 for arg in "$@"; do
   case "$arg" in
     --record | --record=* | --headless | --help | -h | --version | --export-song | --export-song=*)
-      exec build/velmora "$@" ;;
+      exec "$build/velmora" "$@" ;;
   esac
 done
 
 if display_usable; then
-  exec build/velmora "$@"
+  exec "$build/velmora" "$@"
 fi
 
 video=velmora.mp4
 echo "No display here, so the intro is recorded as a video instead."
-build/velmora --record "$video" "$@"
+"$build/velmora" --record "$video" "$@"
 echo
 echo "The recording: $(pwd)/$video"
 echo "Play it with any video player, for example:"
