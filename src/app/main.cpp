@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   }
   const host::Options& options = parsed.options;
   if (options.help || options.version) {
-    std::fputs(options.help ? host::UsageText().c_str() : "velmora 1.0.0\n", stdout);
+    std::fputs(options.help ? host::UsageText().c_str() : "velmora " VELMORA_VERSION "\n", stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       std::fprintf(stderr, "velmora: cannot write to the standard output: %s\n",
                    std::strerror(errno));
