@@ -40,7 +40,7 @@ void ReadBytes(png_structp png, png_bytep data, png_size_t length) {
 }  // namespace
 
 std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int height, int stride,
-                                      const Palette8& palette) {
+                                      const Palette8& palette, const PixelDensity* density) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -57,6 +57,9 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int heig
     colours[i] = {palette[i].red, palette[i].green, palette[i].blue};
   }
   png_set_PLTE(png, info, colours, 256);
+  if (density != nullptr) {
+    png_set_pHYs(png, info, density->across, density->down, PNG_RESOLUTION_UNKNOWN);
+  }
   png_write_info(png, info);
   for (int y = 0; y < height; ++y) {
     png_write_row(png, pixels + static_cast<size_t>(y) * static_cast<size_t>(stride));
@@ -64,6 +67,24 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int heig
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return out;
+}
+
+bool ReadPixelDensity(const std::vector<uint8_t>& bytes, PixelDensity& density) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ReadCursor cursor{&bytes, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &cursor, ReadBytes);
+  png_read_info(png, info);
+  png_uint_32 across = 0, down = 0;
+  int unit = 0;
+  const bool found = png_get_pHYs(png, info, &across, &down, &unit) != 0;
+  png_destroy_read_struct(&png, &info, nullptr);
+  if (found) density = {across, down};
+  return found;
 }
 
 bool DecodeIndexedPng(const std::vector<uint8_t>& bytes, int& width, int& height,

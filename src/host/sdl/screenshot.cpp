@@ -30,7 +30,9 @@ std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder, co
 }
 
 bool SaveScreenshot(const Frame& frame, const std::filesystem::path& path) {
-  const auto png = EncodeIndexedPng(frame.pixels.data(), 320, 200, 320, PaletteOf(frame.dac));
+  // The density keeps the 4:3 look in image viewers; the pixels stay the VGA's own 320 x 200.
+  const auto png =
+      EncodeIndexedPng(frame.pixels.data(), 320, 200, 320, PaletteOf(frame.dac), &kVgaPixelDensity);
   return WriteFile(path.string(), png);
 }
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "host/common/png_writer.h"
 #include "host/sdl/screenshot.h"
 
@@ -54,6 +57,22 @@ TEST(Screenshot, TakesTheDaysFirstFreeNameAndWritesThePictureWithItsPalette) {
   EXPECT_EQ(palette[1].green, 121);
   EXPECT_EQ(palette[1].blue, 255);
   EXPECT_EQ(palette[6].red, 255);
+  PixelDensity density;
+  ASSERT_TRUE(ReadPixelDensity(png, density));
+  EXPECT_EQ(density.across, 6u);
+  EXPECT_EQ(density.down, 5u);
+  // An outside judge: ImageMagick reads the chunk as 6 pixels across to 5 down, which shows the
+  // 320 x 200 picture 4 to 3 (ffmpeg takes the two numbers in the other order).
+  if (std::system("command -v identify >/dev/null 2>&1") == 0) {
+    const std::string command = "identify -format '%w %h %x %y %[type]' '" + path.string() + "'";
+    FILE* judge = popen(command.c_str(), "r");
+    ASSERT_NE(judge, nullptr);
+    char line[128] = {};
+    const bool read = std::fgets(line, sizeof line, judge) != nullptr;
+    pclose(judge);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(line, "320 200 6 5 Palette");
+  }
 
   EXPECT_FALSE(SaveScreenshot(*frame, folder / "no-such-folder" / "x.png"));
   fs::remove_all(folder);
