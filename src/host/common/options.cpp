@@ -126,6 +126,17 @@ const std::array kOptions = {
                  o.seconds = s;
                  return std::string();
                }},
+    OptionSpec{"fps", "RATE",
+               [](Options& o, const std::string& v) {
+                 if (v == "60") {
+                   o.record_fps = 60;
+                 } else if (v == "70.086") {
+                   o.record_fps = 0;
+                 } else {
+                   return std::string("is not 60 or 70.086");
+                 }
+                 return std::string();
+               }},
     OptionSpec{"fullscreen", nullptr,
                [](Options& o, const std::string&) { return (o.fullscreen = true, std::string()); }},
     OptionSpec{"scale", "N",
@@ -210,6 +221,7 @@ std::string CheckCombination(const Options& o, const Given& given) {
     return "option '--dump-range' goes with --dump-frames";
   }
   if (given("seconds") && !given("record")) return "option '--seconds' goes with --record";
+  if (given("fps") && !given("record")) return "option '--fps' goes with --record";
   if (given("seconds") && given("frames")) {
     return "options '--frames' and '--seconds' both set the length of the recording; use one";
   }
@@ -249,6 +261,8 @@ std::string UsageText() {
          "  --no-sound          run as a machine without a sound card\n"
          "  --record FILE       record a video with sound (.mp4, .mkv or .webm) and exit\n"
          "  --seconds S         length of a recording (default 30, up to 86400)\n"
+         "  --fps RATE          frame rate of a recording: 70.086 (the VGA's own, default) or 60\n"
+         "                      (for video sites; frames dropped evenly, the sound unchanged)\n"
          "  --fullscreen        start the window in fullscreen (Alt+Enter or F11 toggle it)\n"
          "  --scale N           window or recording size as a multiple of 320x240 (1 to 16)\n"
          "  --export-song FILE  write the song module (D00) and exit\n"

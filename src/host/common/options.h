@@ -30,6 +30,7 @@ struct Options {
   std::string export_song;        // write the song module and exit
   std::string record_path;        // record a video of the show
   std::optional<double> seconds;  // recording length
+  int record_fps = 0;             // recording frame rate: 60, or 0 for the VGA's own 70.086
   bool fullscreen = false;
   int scale = 0;  // window scale; 0 = the largest that fits
 };

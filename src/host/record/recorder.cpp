@@ -234,7 +234,7 @@ RecordLength PlanRecordLength(const Options& options) {
 }
 
 std::vector<std::string> FfmpegArguments(const std::string& file_name, const std::string& output,
-                                         int width, int height, int sample_rate) {
+                                         int width, int height, int sample_rate, int fps) {
   std::vector<std::string> args;
   auto add = [&args](std::initializer_list<std::string> more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -254,6 +254,7 @@ std::vector<std::string> FfmpegArguments(const std::string& file_name, const std
   // What Yuv420Scaler makes, named so that players turn it back into the same colours.
   add({"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"});
   add({"-color_range", "tv"});
+  if (fps > 0) add({"-vf", "fps=" + std::to_string(fps)});
   const std::string ext = LowerExtension(file_name);
   if (ext == "webm") {
     // VP9's real-time mode: the good-quality modes run at a third of real time on two cores.
@@ -332,8 +333,10 @@ int RunRecord(const Options& options, const Program& program) {
   SignalScope signals;
   FfmpegPipe encoder;
   std::string error;
-  if (!encoder.Start(ffmpeg, FfmpegArguments(path, partial, width, height, config.sample_rate),
-                     &error, ffmpeg_log)) {
+  if (!encoder.Start(
+          ffmpeg,
+          FfmpegArguments(path, partial, width, height, config.sample_rate, options.record_fps),
+          &error, ffmpeg_log)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return kExitHostFailure;
   }

@@ -31,9 +31,11 @@ struct RecordLength {
 RecordLength PlanRecordLength(const Options& options);
 
 // The container and codecs follow the file name: .mkv (H.264, AAC), .webm (VP9, Opus), anything
-// else MP4 (H.264, AAC).
+// else MP4 (H.264, AAC). With `fps` (60) ffmpeg keeps, at each 1/60 s, the picture then on the
+// screen: frames are dropped evenly and the length and the sound stay as they are; 0 keeps
+// every retrace.
 std::vector<std::string> FfmpegArguments(const std::string& file_name, const std::string& output,
-                                         int width, int height, int sample_rate);
+                                         int width, int height, int sample_rate, int fps = 0);
 
 // The first executable regular file called `name` in a colon-separated directory list like PATH
 // (an empty entry is the current directory); empty when there is none.

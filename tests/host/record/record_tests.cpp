@@ -249,15 +249,76 @@ TEST_F(Record, Mp4RunsAtTheVgaRateWithTheFadeAndSoundOfTheSameLength) {
   EXPECT_NEAR(audio_seconds, video_seconds, kFrameSeconds);
 }
 
+// For video sites: 60 pictures a second, each the one on the screen at its time (frames dropped
+// evenly), over the same length with the same sound.
+TEST_F(Record, At60FpsFramesAreDroppedEvenlyAndLengthAndSoundStay) {
+  const fs::path vga = dir_ / "vga.mp4";
+  const fs::path sixty = dir_ / "sixty.mp4";
+  ASSERT_EQ(Velmora({"--record", vga.string(), "--frames", "40", "--scale", "1"}).code, 0);
+  const RunResult r =
+      Velmora({"--record", sixty.string(), "--frames", "40", "--scale", "1", "--fps=60"});
+  ASSERT_EQ(r.code, 0) << r.err;
+
+  const auto vga_streams = Probe(vga);
+  const auto streams = Probe(sixty);
+  const Stream* video = Find(streams, "video");
+  const Stream* audio = Find(streams, "audio");
+  ASSERT_NE(video, nullptr);
+  ASSERT_NE(audio, nullptr);
+  ASSERT_NE(Find(vga_streams, "video"), nullptr);
+  EXPECT_EQ(video->at("r_frame_rate"), "60/1");
+  EXPECT_EQ(video->at("start_time"), audio->at("start_time"));
+  const double vga_seconds = std::stod(Find(vga_streams, "video")->at("duration"));
+  EXPECT_NEAR(std::stod(video->at("duration")), vga_seconds, 1.0 / 60);
+  EXPECT_NEAR(std::stod(audio->at("duration")), vga_seconds, kFrameSeconds);
+  EXPECT_EQ(DecodeSound(sixty), DecodeSound(vga));
+
+  // Each 60 fps picture is the VGA frame on the screen at its time: the closest match among the
+  // 70.086 fps pictures is that frame (or, where the two clocks nearly meet, the next one).
+  constexpr size_t kFrameBytes = 320 * 240 * 3;
+  const auto all = DecodePictures(vga);
+  const auto kept = DecodePictures(sixty);
+  ASSERT_EQ(all.size() % kFrameBytes, 0u);
+  ASSERT_EQ(kept.size() % kFrameBytes, 0u);
+  const size_t all_count = all.size() / kFrameBytes;
+  const size_t kept_count = kept.size() / kFrameBytes;
+  EXPECT_NEAR(static_cast<double>(kept_count), static_cast<double>(all_count) * kFrameSeconds * 60,
+              1.0);
+  auto difference = [&](size_t k, size_t j) {
+    int64_t sum = 0;
+    for (size_t i = 0; i < kFrameBytes; ++i) {
+      sum += std::abs(int{kept[k * kFrameBytes + i]} - int{all[j * kFrameBytes + i]});
+    }
+    return sum;
+  };
+  for (size_t k = 0; k < kept_count; ++k) {
+    const auto on_screen = static_cast<size_t>(static_cast<double>(k) / 60 / kFrameSeconds);
+    // The show's last pictures and the fade's differ too little to tell apart.
+    if (on_screen >= 30) break;
+    // Searched over a few frames each way: time enough to show a drift or an uneven drop.
+    size_t best = on_screen;
+    int64_t best_difference = difference(k, on_screen);
+    for (size_t j = on_screen >= 4 ? on_screen - 4 : 0; j < std::min(all_count, on_screen + 5);
+         ++j) {
+      const int64_t d = difference(k, j);
+      if (d < best_difference) {
+        best = j;
+        best_difference = d;
+      }
+    }
+    EXPECT_TRUE(best == on_screen || best == on_screen + 1)
+        << "picture " << k << " at 60 fps is frame " << best << ", on screen then: " << on_screen;
+  }
+}
+
 TEST_F(Record, TheFileNameChoosesTheContainerAndSecondsTheLength) {
   struct Case {
     const char* name;
     const char* video_codec;
     const char* audio_codec;
   };
-  const Case cases[] = {{"show.mkv", "h264", "aac"},
-                        {"show.webm", "vp9", "opus"},
-                        {"SHOW.MKV", "h264", "aac"}};
+  const Case cases[] = {
+      {"show.mkv", "h264", "aac"}, {"show.webm", "vp9", "opus"}, {"SHOW.MKV", "h264", "aac"}};
   // 1.5 s: round(1.5 x 70.0863) = 105 frames, fade included.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
