@@ -5,4 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-web.sh
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
-VELMORA_BINARY=$PWD/build/velmora node --test tests/web/
+# One file at a time: the browser's frame rate and sound are measured, and the Node comparison
+# beside it would take the CPU they are measured on.
+VELMORA_BINARY=$PWD/build/velmora node --test --test-concurrency=1 tests/web/
