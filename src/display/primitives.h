@@ -1,7 +1,7 @@
 // The VGA primitives: the only routines through which the intro reaches the display and the
 // keyboard, plus the two pure helpers every effect shares.
-//   display::Vga vga(pc);
-//   vga.SetVideoMode(0x0013);  vga.ClearBuffer(frame);  vga.CopyDwords(frame, video, 16000);
+//   display::Vga vga(pc);  vga.SetVideoMode(0x0013);
+//   display::ClearBuffer(frame);  display::CopyDwords(frame, video, 16000);
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "driver/intro.h"
 #include "host/headless/session.h"
+#include "support/intro_program.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct ShowRun {
     };
     s.on_mode_set = [&](uint8_t mode) { out.modes.push_back(mode); };
     script(s);
-    out.exit_code = s.Run([](pc::Machine& m) { driver::Intro(m).Main(); });
+    out.exit_code = s.Run(testing_support::RunIntro);
     out.keys_left = s.machine().keyboard().count();
     out.text = s.machine().vga().text();
     out.heap_used = s.machine().runtime().heap_used();

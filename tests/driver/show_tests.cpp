@@ -8,6 +8,7 @@
 #include "driver/intro.h"
 #include "host/headless/session.h"
 #include "support/fnv1a.h"
+#include "support/intro_program.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ int RunShow(int64_t frames, const std::function<void(int64_t, const pc::Vga&)>& 
   session.machine().runtime().set_output([](std::string_view) {});
   session.KeyDuringFrame(frames);
   session.on_retrace = each;
-  return session.Run([](pc::Machine& m) { driver::Intro(m).Main(); });
+  return session.Run(testing_support::RunIntro);
 }
 
 TEST(Show, PictureDigestOfTheFirstFramesAndTheFade) {

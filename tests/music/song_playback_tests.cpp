@@ -16,6 +16,7 @@
 #include "host/headless/session.h"
 #include "music/music_driver.h"
 #include "support/fnv1a.h"
+#include "support/intro_program.h"
 
 namespace music {
 namespace {
@@ -72,7 +73,7 @@ Show RunShow(bool card, int64_t frames) {
       show.timer_untouched = false;
     }
   };
-  show.code = session.Run([](pc::Machine& m) { driver::Intro(m).Main(); });
+  show.code = session.Run(testing_support::RunIntro);
   show.log = machine.fm().write_log();
   // Never reprogrammed, channel 0 still counts out on multiples of 65,536 from power-on.
   const pc::Nanoseconds next = machine.pit().NextCountOutAfter(machine.clock().Now());
