@@ -258,8 +258,15 @@ class WindowEndToEnd : public ::testing::Test {
     env.push_back("LSAN_OPTIONS=suppressions=" + suppressions.string() + ":print_suppressions=0");
     pid_ = Spawn(command, env, dir_ / "out.txt", dir_ / "err.txt");
     EXPECT_GT(pid_, 0);
-    std::string id = X("timeout 15 xdotool search --sync --onlyvisible --name '^Velmora$'");
-    id = id.substr(0, id.find('\n'));
+    // xdotool gives up when a window it looks at vanishes meanwhile (SDL makes and destroys
+    // windows of its own while it starts): it is asked again until the window shows.
+    std::string id;
+    const auto give_up = std::chrono::steady_clock::now() + 15s;
+    while (id.empty() && std::chrono::steady_clock::now() < give_up) {
+      id = X("xdotool search --onlyvisible --name '^Velmora$'");
+      id = id.substr(0, id.find('\n'));
+      if (id.empty()) std::this_thread::sleep_for(100ms);
+    }
     EXPECT_FALSE(id.empty()) << "no window; stderr: " << Slurp(dir_ / "err.txt");
     return id;
   }
