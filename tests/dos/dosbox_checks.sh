@@ -26,10 +26,12 @@ for t in break:BRKTSR memory:MEMTSR; do
   ld -m elf_i386 -T tests/dos/tsr.ld --oformat binary -o "$work/${t#*:}.COM" "$work/${t%:*}.o"
 done
 
-display=:$((100 + RANDOM % 400))
-Xvfb "$display" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
+# A display of our own: the first free number from a random start.
+n=$((100 + RANDOM % 400))
+while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
 xvfb_pid=$!
-export DISPLAY=$display
+export DISPLAY=:$n
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 setxkbmap -option srvrkeys:none 2>/dev/null || true
 
