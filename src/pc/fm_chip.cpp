@@ -112,7 +112,10 @@ void FmChip::Render(int16_t* out, size_t frames) {
   while (frames > 0) {
     const size_t n = std::min(frames, stereo_.size() / 2);
     opl_->update(stereo_.data(), static_cast<int>(n));
-    for (size_t i = 0; i < n; ++i) out[i] = stereo_[i * 2];
+    for (size_t i = 0; i < n; ++i) {
+      const int32_t amplified = stereo_[i * 2] * kOutputGain / kGainUnit;
+      out[i] = static_cast<int16_t>(std::clamp(amplified, -32768, 32767));
+    }
     out += n;
     frames -= n;
   }

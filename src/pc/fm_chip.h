@@ -68,7 +68,13 @@ class FmChip {
   void write_p388(uint8_t address, Nanoseconds now);
   void write_p389(uint8_t value, Nanoseconds now);
 
-  // Renders mono 16-bit samples of the chip's output (silence when there is no card).
+  // The card's output amplifier, the one level control between the chip and every output (the
+  // window, WAV files, recordings): the core's samples times kOutputGain / kGainUnit, held to
+  // the 16-bit range. Set so that the song's loudest moment peaks near -1 dBFS.
+  static constexpr int32_t kGainUnit = 4096;
+  static constexpr int32_t kOutputGain = 8000;  // x1.95, +5.8 dB
+
+  // Renders mono 16-bit samples of the card's output (silence when there is no card).
   void Render(int16_t* out, size_t frames);
 
   // The value last written to a register. The chip's registers cannot be read back; this is

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "content/song_compiler.h"
+#include "host/headless/session.h"
+#include "music/music_driver.h"
 #include "music/song_module.h"
 
 namespace music {
@@ -241,6 +243,34 @@ TEST(SongModuleTest, SoundsWithoutClippingOrSilence) {
   EXPECT_LT(peak, 0.9 * 32768);
   EXPECT_GT(peak, 0.25 * 32768);
   EXPECT_GT(rms, 0.05 * 32768);
+}
+
+// Two whole passes of the song, as every output takes it from the machine: its loudest moment
+// near -1 dBFS and not one sample at the limits.
+TEST(SongLevelTest, TwoLoopsPeakNearMinusOneDbfsWithNoClippedSample) {
+  pc::Machine machine;
+  host::VirtualClock clock(machine);
+  machine.set_clock(&clock);
+  int peak = 0;
+  int64_t at_limit = 0;
+  clock.on_audio = [&](const int16_t* samples, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      peak = std::max(peak, std::abs(int{samples[i]}));
+      at_limit += samples[i] == 32767 || samples[i] == -32768;
+    }
+  };
+  MusicDriver driver(machine);
+  ASSERT_TRUE(driver.MusicDetect());
+  driver.MusicStart();
+  // A tick every 17,045 timer clocks.
+  const pc::Nanoseconds two_loops = 2 * SongLoopTicks() * 17045 * pc::kSecond / kTimerInputHz;
+  clock.SleepUntil(two_loops + pc::kSecond / 10);
+  driver.MusicStop();
+  const double dbfs = 20 * std::log10(peak / 32768.0);
+  std::printf("[ level    ] peak %d of 32767 (%.2f dBFS) over two loops\n", peak, dbfs);
+  EXPECT_LE(dbfs, -0.5);
+  EXPECT_GE(dbfs, -1.5);
+  EXPECT_EQ(at_limit, 0);
 }
 
 std::string FindOnPath(const std::string& program) {

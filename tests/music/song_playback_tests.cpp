@@ -163,7 +163,20 @@ TEST_F(SongPlaybackTest, HeadlessAudioFileHoldsTheSameSound) {
     samples[i] = static_cast<int16_t>(static_cast<uint8_t>(bytes[44 + 2 * i]) |
                                       static_cast<uint8_t>(bytes[45 + 2 * i]) << 8);
   }
-  EXPECT_TRUE(samples == show_->sound);
+  // The same samples, but for the last 5 ms: the show ends with the chip at full level, and the
+  // file fades that out to zero rather than end in a click.
+  const auto& sound = show_->sound;
+  ASSERT_EQ(samples.size(), sound.size());
+  constexpr size_t kFade = 240;
+  const size_t fade_from = sound.size() - kFade;
+  EXPECT_TRUE(std::equal(sound.begin(), sound.end() - kFade, samples.begin()));
+  const std::vector<int16_t> end(sound.end() - 480, sound.end());
+  ASSERT_GT(Peak(end), 1000) << "the song still plays when the show ends";
+  for (size_t i = fade_from; i < sound.size(); ++i) {
+    const auto left = static_cast<int>(sound.size() - 1 - i);
+    EXPECT_EQ(samples[i], sound[i] * left / static_cast<int>(kFade)) << i;
+  }
+  EXPECT_EQ(samples.back(), 0);
 }
 
 TEST(SongPlaybackNoCardTest, WithoutACardTheTimerIsNeverTouchedAndThePicturesAreTheSame) {

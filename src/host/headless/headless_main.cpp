@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
+#include "host/common/end_fade.h"
 #include "host/common/exit_codes.h"
 #include "host/common/output_file.h"
 #include "host/common/png_writer.h"
@@ -55,13 +57,16 @@ int RunHeadless(const Options& options, const Program& program) {
     }
   }
   WavWriter wav;
+  EndFade fade(config.sample_rate);
+  std::vector<int16_t> faded;
   if (!options.audio_path.empty()) {
     if (!wav.Open(options.audio_path, config.sample_rate, 1)) {
       std::fprintf(stderr, "velmora: %s\n", wav.error().c_str());
       return kExitHostFailure;
     }
     session.on_audio() = [&](const int16_t* samples, size_t n) {
-      wav.Write(samples, n);
+      faded.resize(n);
+      wav.Write(faded.data(), fade.Pass(samples, n, faded.data()));
       if (wav.stopped()) fail(wav.error());
     };
   }
@@ -105,6 +110,8 @@ int RunHeadless(const Options& options, const Program& program) {
   session.on_wake = [](pc::Machine& machine) { StopSignals::DeliverTo(machine.keyboard()); };
 
   const int code = session.Run(program);
+  faded.resize(fade.hold_frames());
+  wav.Write(faded.data(), fade.Finish(faded.data()));
   if (!options.audio_path.empty() && !wav.Close() && !failed) {
     failed = true;
     std::fprintf(stderr, "velmora: %s\n", wav.error().c_str());

@@ -16,7 +16,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "host/common/end_fade.h"
 #include "host/common/exit_codes.h"
 #include "host/common/output_file.h"
 #include "host/common/scaler.h"
@@ -355,6 +357,8 @@ int RunRecord(const Options& options, const Program& program) {
   bool encoder_failed = false;
   int64_t sample_number = 0;  // of the next sample the clock renders
   int64_t end_sample = INT64_MAX;
+  EndFade fade(config.sample_rate);  // the sound's last milliseconds fade out
+  std::vector<int16_t> faded;
 
   auto stop = [&] {
     if (stopping) return;
@@ -366,7 +370,10 @@ int RunRecord(const Options& options, const Program& program) {
     sample_number += static_cast<int64_t>(count);
     if (first_number == 0 || stopping) return;
     const int64_t upto = std::min(sample_number, end_sample);
-    if (upto > begin) encoder.QueueAudio(samples, static_cast<size_t>(upto - begin));
+    if (upto <= begin) return;
+    faded.resize(static_cast<size_t>(upto - begin));
+    encoder.QueueAudio(faded.data(),
+                       fade.Pass(samples, static_cast<size_t>(upto - begin), faded.data()));
   };
   session.on_retrace = [&](int64_t number, const pc::Vga& vga) {
     if (stop_signal != 0 || encoder_failed) stop();
@@ -413,6 +420,8 @@ int RunRecord(const Options& options, const Program& program) {
   if (!encoder_failed && stop_signal == 0) {
     // The sound of the last frame: the program ended at its start, the chip sounds through it.
     session.clock().SleepUntil(pc::Vga::RetraceStart(held_number));
+    faded.resize(fade.hold_frames());
+    encoder.QueueAudio(faded.data(), fade.Finish(faded.data()));
     encoder.EndAudio();
     feed.Commit(1);
     encoder_failed = !feed.Feed(true);

@@ -2,9 +2,11 @@
 // them the timer interrupts fire, each at the sample where it falls, under the interrupt gate.
 //   host::AudioOutput audio;
 //   if (audio.Open(48000)) { ...build the machine with sound...; audio.Start(machine); }
-//   audio.Close();    // waits for the audio thread; before the machine goes away
+//   audio.EndSound();  // the show ended: its last milliseconds fade out, then silence
+//   audio.Close();     // waits for the audio thread; before the machine goes away
 // The device buffer is kBufferFrames samples (10.7 ms at 48 kHz): the device holds about two
-// of them, so a sound the machine makes is heard 10 to 25 ms later.
+// of them, and the end fade holds back EndFade::kMilliseconds more, so a sound the machine makes
+// is heard 15 to 30 ms later.
 #pragma once
 
 #include <SDL.h>
@@ -12,7 +14,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "host/common/end_fade.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -31,6 +35,10 @@ class AudioOutput {
   bool Open(int rate);
   // From now on the device plays the machine's sound.
   void Start(pc::Machine& machine);
+  // The show ended: the held sound fades to zero and the device plays silence from then on.
+  // Returns once the fade has gone to the device and the device has asked for more after it
+  // (or after a quarter of a second, should the device stall).
+  void EndSound();
   void Close();
 
   bool open() const { return device_ != 0; }
@@ -55,6 +63,13 @@ class AudioOutput {
   std::atomic<int64_t> callbacks_{0};
   std::atomic<int64_t> longest_gap_{0};
   int64_t last_pull_ = -1;  // audio thread only
+  std::atomic<bool> ending_{false};
+  // Pulls that found the fade gone out already, less one: -1 until the fade is out, 0 on the
+  // pull that sends its last sample.
+  std::atomic<int64_t> pulls_after_end_{-1};
+  EndFade fade_{48000, true};  // audio thread only once started, as are:
+  std::vector<int16_t> tail_;  // the faded hold
+  size_t tail_sent_ = 0;
 };
 
 }  // namespace host

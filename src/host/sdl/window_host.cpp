@@ -174,6 +174,8 @@ int WindowHost::Run(const Program& program) {
         std::fprintf(stderr, "velmora: internal error: %s\n", e.what());
         code = 70;
       }
+      // The program has ended and the chip is silent: the sound fades out rather than click.
+      audio_.EndSound();
       exit_code_ = code;
       stats_.MainLineDone();
       main_line_done_.store(true);

@@ -20,7 +20,11 @@ pc::MachineConfig MachineFor(const WebConfig& config) {
 }
 }  // namespace
 
-WebHost::WebHost(const WebConfig& config) : config_(config), machine_(MachineFor(config)) {
+WebHost::WebHost(const WebConfig& config)
+    : config_(config),
+      machine_(MachineFor(config)),
+      sound_fade_(config.sample_rate, true),
+      sleep_fade_(config.sample_rate) {
   machine_.set_clock(this);
   machine_.set_monitor(this);
 }
@@ -28,6 +32,10 @@ WebHost::WebHost(const WebConfig& config) : config_(config), machine_(MachineFor
 void WebHost::Start(const Program& program) {
   exit_code_ = machine_.Run([&] { program(machine_); });
   done_ = true;
+  if (!config_.audio_in_sleep) return;
+  const size_t start = sleep_sound_.size();
+  sleep_sound_.resize(start + sleep_fade_.hold_frames());
+  sleep_sound_.resize(start + sleep_fade_.Finish(sleep_sound_.data() + start));
 }
 
 void WebHost::set_limit(pc::Nanoseconds t) { limit_ = std::max(limit_, t); }
@@ -44,14 +52,30 @@ void WebHost::SleepUntil(pc::Nanoseconds t) {
   const int64_t due = pc::MulDiv(now_, config_.sample_rate, pc::kSecond);
   const int64_t pending = due - machine_.audio_frames_rendered();
   if (pending <= 0) return;
+  sleep_chunk_.resize(static_cast<size_t>(pending));
+  machine_.RenderAudio(sleep_chunk_.data(), sleep_chunk_.size());
   const size_t start = sleep_sound_.size();
-  sleep_sound_.resize(start + static_cast<size_t>(pending));
-  machine_.RenderAudio(sleep_sound_.data() + start, static_cast<size_t>(pending));
+  sleep_sound_.resize(start + sleep_chunk_.size());
+  sleep_sound_.resize(start + sleep_fade_.Pass(sleep_chunk_.data(), sleep_chunk_.size(),
+                                               sleep_sound_.data() + start));
 }
 
 const int16_t* WebHost::RenderSound(size_t frames) {
-  sound_.resize(frames);
-  machine_.RenderAudio(sound_.data(), frames);
+  sound_.assign(frames, 0);
+  if (!done_) {
+    machine_.RenderAudio(sound_.data(), frames);
+    sound_fade_.Pass(sound_.data(), frames, sound_.data());
+    return sound_.data();
+  }
+  // After the show: the held sound, faded, over as many calls as it takes; then silence.
+  if (!sound_faded_) {
+    fade_tail_.resize(sound_fade_.hold_frames());
+    fade_tail_.resize(sound_fade_.Finish(fade_tail_.data()));
+    sound_faded_ = true;
+  }
+  const size_t n = std::min(frames, fade_tail_.size() - fade_sent_);
+  std::copy_n(fade_tail_.begin() + static_cast<std::ptrdiff_t>(fade_sent_), n, sound_.begin());
+  fade_sent_ += n;
   return sound_.data();
 }
 

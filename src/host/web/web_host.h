@@ -9,7 +9,8 @@
 // heard) and pulls the sound ahead of it with RenderSound, which fires the timer interrupts
 // at their samples, as the window host's audio callback does. Without one, or on the virtual
 // clock of a test, each sleep renders the sound up to its end before the main line goes on, as
-// the headless host does, so its samples equal the native program's.
+// the headless host does, so its samples equal the native program's. Either way the sound's
+// last milliseconds fade to zero when the show ends, as in every output (EndFade).
 #pragma once
 
 #include <array>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <vector>
 
+#include "host/common/end_fade.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -54,8 +56,8 @@ class WebHost final : public pc::Clock, private pc::Monitor {
   pc::Nanoseconds Now() override { return now_; }
   void SleepUntil(pc::Nanoseconds t) override;
 
-  // Pulls `frames` samples of sound from the machine (audio clock mode); they stay valid until
-  // the next call.
+  // Pulls `frames` samples of sound from the machine (audio clock mode), EndFade::kMilliseconds
+  // behind it; after the show, the fade and then silence. They stay valid until the next call.
   const int16_t* RenderSound(size_t frames);
   // The sound the sleeps rendered since the last call (audio_in_sleep mode).
   const std::vector<int16_t>& sleep_sound() const { return sleep_sound_; }
@@ -82,7 +84,13 @@ class WebHost final : public pc::Clock, private pc::Monitor {
   pc::Nanoseconds now_ = 0;
   pc::Nanoseconds limit_ = 0;
   std::vector<int16_t> sound_;
+  EndFade sound_fade_;
+  bool sound_faded_ = false;
+  std::vector<int16_t> fade_tail_;
+  size_t fade_sent_ = 0;
   std::vector<int16_t> sleep_sound_;
+  EndFade sleep_fade_;
+  std::vector<int16_t> sleep_chunk_;
   std::array<uint8_t, kWidth * kHeight> pixels_{};
   std::array<pc::Rgb6, 256> dac_{};
   std::array<uint8_t, kWidth * kHeight * 4> rgba_{};

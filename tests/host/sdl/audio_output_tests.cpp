@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "host/common/png_writer.h"
 #include "host/sdl/audio_output.h"
@@ -94,6 +96,59 @@ TEST(AudioOutput, DevicePullsSoundAndFiresTheTimerUnderTheGate) {
     peak = std::max(peak, std::abs(static_cast<int>(s)));
   }
   EXPECT_GT(peak, 1000) << "the tone is not in what the device played";
+}
+
+TEST(AudioOutput, AtTheEndTheSoundFadesToZeroInsteadOfStoppingAtFullLevel) {
+  const fs::path file =
+      fs::temp_directory_path() / ("velmora-disk-end-" + std::to_string(getpid()));
+  ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+  ScopedEnv output("SDL_DISKAUDIOFILE", file.string());
+  pc::Machine machine;
+  WallClock clock;
+  machine.set_clock(&clock);
+  AudioOutput audio;
+  ASSERT_TRUE(audio.Open(48000)) << audio.error();
+  clock.Restart();
+  audio.Start(machine);
+  // A steady 440 Hz tone, sounding until the end.
+  for (const auto& [reg, value] : {std::pair{0x20, 0x21},
+                                   {0x23, 0x21},
+                                   {0x40, 0x3F},
+                                   {0x43, 0x00},
+                                   {0x60, 0xF0},
+                                   {0x63, 0xF0},
+                                   {0x80, 0x00},
+                                   {0x83, 0x00},
+                                   {0xA0, 0x41},
+                                   {0xB0, 0x32}}) {
+    WriteFm(machine, static_cast<uint8_t>(reg), static_cast<uint8_t>(value));
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (machine.audio_frames_rendered() < 48000 / 5 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  audio.EndSound();
+  audio.Close();
+
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadFile(file.string(), bytes));
+  fs::remove(file);
+  std::vector<int16_t> played(bytes.size() / 2);
+  std::memcpy(played.data(), bytes.data(), played.size() * 2);
+  size_t end = played.size();  // silence from here on
+  while (end > 0 && played[end - 1] == 0) --end;
+  const size_t hold = 240;  // 5 ms
+  // The fade went out in a buffer of its own, the rest of it silence.
+  ASSERT_GE(played.size() - end, static_cast<size_t>(audio.buffer_frames()) - hold);
+  ASSERT_GT(end, hold + 4800);
+  int level = 0;  // of the tone in the 100 ms before the fade
+  for (size_t i = end - hold - 4800; i < end - hold; ++i)
+    level = std::max(level, std::abs(int{played[i]}));
+  ASSERT_GT(level, 1000) << "the tone stopped before the fade";
+  for (size_t k = 0; k < hold; ++k) {
+    const int sample = std::abs(int{played[end - hold + k]});
+    EXPECT_LE(sample, level * static_cast<int>(hold - k) / static_cast<int>(hold) + level / 40)
+        << "at " << k << " of the fade";
+  }
 }
 
 TEST(AudioOutput, NoDeviceIsAnErrorNotACrash) {
