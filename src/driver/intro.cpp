@@ -42,11 +42,10 @@ void Intro::StartUp() {
 }
 
 void Intro::ComposeFrame() {
-  // Back to front: stars, the logo trail, the scroller strip.
+  // Back to front: stars, the logo trail, the scroller strip. The starfield's move, draw and
+  // age run as one walk over the stars.
   display::ClearBuffer(FrameBuffer);
-  starfield_.MoveStars();
-  starfield_.DrawStars(FrameBuffer);
-  starfield_.AgeStars();
+  starfield_.FlyStars(FrameBuffer);
   logo_.DrawLogo();
   scroller_.UpdateScroller();
   display::CopyDwords(FrameBuffer, vga_.VideoMemory(), 16000);

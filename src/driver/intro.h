@@ -36,6 +36,10 @@ class Intro {
   bool MusicPresent = false;
   uint8_t* FrameBuffer = nullptr;
 
+  // For benchmarks that replay a frame's stores.
+  const stars::Starfield& starfield() const { return starfield_; }
+  const logo::Logo& logo() const { return logo_; }
+
  private:
   bool KeyWaiting();
 

@@ -34,6 +34,21 @@ void Logo::ScaleLogo() {
     line.x2 = Low16(kGridUnitX * (line.x2 - kModelOriginX));
     line.y2 = Low16(kGridUnitY * (line.y2 - kModelOriginY));
   }
+  // A point's projection depends on the point alone, so each distinct one is projected once.
+  point_count_ = 0;
+  auto index_of = [this](int16_t x, int16_t y) {
+    for (int k = 0; k < point_count_; ++k) {
+      const ScreenPoint& p = model_points_[static_cast<std::size_t>(k)];
+      if (p.x == x && p.y == y) return static_cast<uint16_t>(k);
+    }
+    model_points_[static_cast<std::size_t>(point_count_)] = {x, y};
+    return static_cast<uint16_t>(point_count_++);
+  };
+  for (std::size_t i = 0; i < LogoLines.size(); ++i) {
+    const LogoLine& line = LogoLines[i];
+    line_ends_[i].first = index_of(line.x1, line.y1);
+    line_ends_[i].second = index_of(line.x2, line.y2);
+  }
 }
 
 // For the logo the divisor d is always negative (-680 to -121): besides the perspective it turns
@@ -71,15 +86,36 @@ void Logo::ProjectLogo() {
   LogoCentre.y = Low16(SwayTable[SwayIndexY] + kScreenCentreY - LogoDrop);
   const int16_t distance = ZoomTable[ZoomIndex];
 
+  for (std::size_t k = 0; k < static_cast<std::size_t>(point_count_); ++k) {
+    const ScreenPoint& model = model_points_[k];
+    screen_points_[k] =
+        RotateProject(model.x, model.y, 0, TiltAngle, TurnAngle, RollAngle, distance);
+  }
   TrailFrame& newest = LogoTrail[0];
   for (std::size_t i = 0; i < LogoLines.size(); ++i) {
-    const LogoLine& model = LogoLines[i];
-    const ScreenPoint p1 =
-        RotateProject(model.x1, model.y1, 0, TiltAngle, TurnAngle, RollAngle, distance);
-    const ScreenPoint p2 =
-        RotateProject(model.x2, model.y2, 0, TiltAngle, TurnAngle, RollAngle, distance);
+    const ScreenPoint& p1 = screen_points_[line_ends_[i].first];
+    const ScreenPoint& p2 = screen_points_[line_ends_[i].second];
     newest[i] = {p1.x, p1.y, p2.x, p2.y};
   }
+  RasterisePose();
+}
+
+void Logo::RasterisePose() {
+  PosePixels& pixels = pose_pixels_[PixelSlot(1)];
+  uint16_t* const begin = pixels.offsets.data();
+  uint16_t* out = begin;
+  pixels.complete = true;
+  for (const LogoLine& line : LogoTrail[0]) {
+    const int32_t length_x = line.x2 > line.x1 ? line.x2 - line.x1 : line.x1 - line.x2;
+    const int32_t length_y = line.y2 > line.y1 ? line.y2 - line.y1 : line.y1 - line.y2;
+    const int32_t most = (length_x > length_y ? length_x : length_y) + 1;
+    if (most > kPosePixelCapacity - (out - begin)) {
+      pixels.complete = false;
+      break;
+    }
+    out = RasteriseLine(line.x1, line.y1, line.x2, line.y2, out);
+  }
+  pixels.count = static_cast<uint16_t>(out - begin);
 }
 
 void Logo::ShiftTrail() {
@@ -87,6 +123,8 @@ void Logo::ShiftTrail() {
   for (std::size_t n = kTrailLength - 1; n > 0; --n) {
     LogoTrail[n] = LogoTrail[n - 1];
   }
+  // The pixels move with their frames: the oldest pose's list is the one the next pose reuses.
+  newest_slot_ = (newest_slot_ + kTrailLength - 1) % kTrailLength;
 }
 
 void Logo::PrimeTrail() {
@@ -116,13 +154,21 @@ void Logo::DrawLogo() {
   ShiftTrail();
   ProjectLogo();
   // Oldest pose first in colour 5 (black), newest last in colour 1, so the newest stays on top.
-  for (std::size_t n = kTrailLength; n > 0; --n) {
-    const auto colour = static_cast<uint8_t>(n);
-    for (const LogoLine& line : LogoTrail[n - 1]) {
-      DrawLine(line.x1, line.y1, line.x2, line.y2, frame_buffer_, colour);
-    }
-  }
+  for (int n = kTrailLength; n > 0; --n) DrawPose(n);
   AdvancePose();
+}
+
+// Trail frame n in colour n: its stored pixels, which are DrawLine's for each of its lines.
+void Logo::DrawPose(int n) {
+  const auto colour = static_cast<uint8_t>(n);
+  const PosePixels& pixels = TrailPixels(n);
+  if (pixels.complete) {
+    ScatterPixels(pixels.offsets.data(), pixels.count, frame_buffer_, colour);
+    return;
+  }
+  for (const LogoLine& line : LogoTrail[static_cast<std::size_t>(n - 1)]) {
+    DrawLine(line.x1, line.y1, line.x2, line.y2, frame_buffer_, colour);
+  }
 }
 
 }  // namespace logo

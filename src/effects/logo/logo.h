@@ -15,6 +15,11 @@
 namespace logo {
 
 constexpr int kTrailLength = 5;
+// Room for the on-screen pixels of one pose. Every pose the motion produces needs fewer (the
+// trail tests walk them all); a pose that did not fit would be drawn from its end points.
+constexpr int kPosePixelCapacity = 2560;
+// The drawing's distinct end points; lines share their corners.
+constexpr int kMaxLogoPoints = 2 * kLogoLineCount;
 
 struct ScreenPoint {
   int16_t x = 0;
@@ -30,7 +35,7 @@ class Logo {
   explicit Logo(uint8_t* const& frame_buffer);
 
   void BuildTables();
-  void ScaleLogo();
+  void ScaleLogo();  // also notes which end points the lines share
   void PrimeTrail();
   void DrawLogo();
 
@@ -53,6 +58,17 @@ class Logo {
   std::array<TrailFrame, kTrailLength> LogoTrail{};
   ScreenPoint LogoCentre;
 
+  // The on-screen pixels of trail frame n (1..5) as offsets into the picture, in the order
+  // DrawLine sets them; ProjectLogo makes them for frame 1 and ShiftTrail moves them along with
+  // the frames, so each pose is rasterised once. LogoTrail must change only through those two.
+  struct PosePixels {
+    std::array<uint16_t, kPosePixelCapacity> offsets;
+    uint16_t count;
+    bool complete;  // false: the pose did not fit and is drawn line by line
+  };
+  const PosePixels& TrailPixels(int n) const { return pose_pixels_[PixelSlot(n)]; }
+  int LogoPointCount() const { return point_count_; }
+
   // LogoPose. The angles get their start values (127, 127, 0) from PrimeTrail and the sway
   // indexes theirs (20, 100) from BuildTables; the rest start as they stand here.
   uint8_t TiltAngle = 0;
@@ -66,7 +82,25 @@ class Logo {
   int16_t LogoDrop = 300;
 
  private:
+  std::size_t PixelSlot(int n) const {
+    return (newest_slot_ + static_cast<std::size_t>(n) - 1) % kTrailLength;
+  }
+  void RasterisePose();
+  void DrawPose(int n);
+
   uint8_t* const& frame_buffer_;
+
+  // The distinct model points and, per line, the indexes of its two ends among them.
+  struct LineEnds {
+    uint16_t first, second;
+  };
+  std::array<ScreenPoint, kMaxLogoPoints> model_points_{};
+  std::array<ScreenPoint, kMaxLogoPoints> screen_points_{};
+  std::array<LineEnds, kLogoLineCount> line_ends_{};
+  int point_count_ = 0;
+
+  std::array<PosePixels, kTrailLength> pose_pixels_{};
+  std::size_t newest_slot_ = 0;
 };
 
 }  // namespace logo

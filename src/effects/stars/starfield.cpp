@@ -9,6 +9,33 @@
 
 namespace stars {
 
+namespace {
+
+constexpr bool OnScreen(const Star& s) {
+  return s.x >= 0 && s.x < display::ScreenWidth && s.y >= 0 && s.y < display::ScreenHeight;
+}
+
+// Projects the star at its depth; true when the new position lies on the screen.
+inline bool ProjectStar(Star& s) {
+  // Signed 32-bit, truncating toward zero: dx = -1 at depth 3 lands on column 127.
+  s.x = Starfield::kCentreColumn + ProjectionOffset(s.dx, s.depth);
+  s.y = Starfield::kCentreRow + ProjectionOffset(s.dy, s.depth);
+  return OnScreen(s);
+}
+
+inline void PlotStar(const Star& s, uint8_t* destination) {
+  const auto colour = static_cast<uint8_t>(s.depth + Starfield::kColourOffset);
+  uint8_t* pixel = destination + (s.y * display::ScreenWidth + s.x);
+  if (s.depth > Starfield::kWideDepth) {
+    *pixel = colour;
+  } else {
+    // Projection keeps a wide star at column 318 or less, so both pixels share a row.
+    display::StoreDoublePixel(pixel, display::DoublePixel(colour));
+  }
+}
+
+}  // namespace
+
 uint16_t Starfield::RandomInt(uint16_t n) {
   RandSeed = RandSeed * 134775813u + 1u;  // 08088405h, wraps modulo 2^32
   return static_cast<uint16_t>((static_cast<uint64_t>(RandSeed) * n) >> 32);
@@ -47,31 +74,15 @@ void Starfield::RespawnStar(int n) {
 
 void Starfield::MoveStars() {
   for (int n = 1; n <= kStarCount; ++n) {
-    Star& s = star(n);
-    // Signed 32-bit, truncating toward zero: dx = -1 at depth 3 lands on column 127.
-    s.x = kCentreColumn + kProjectionScale * s.dx / s.depth;
-    s.y = kCentreRow + kProjectionScale * s.dy / s.depth;
-    if (s.x < 0 || s.x >= display::ScreenWidth || s.y < 0 || s.y >= display::ScreenHeight) {
-      // Keeps the off-screen position, so it is not drawn this frame.
-      RespawnStar(n);
-    }
+    // Keeps the off-screen position, so it is not drawn this frame.
+    if (!ProjectStar(star(n))) RespawnStar(n);
   }
 }
 
 void Starfield::DrawStars(uint8_t* destination) {
   for (int n = 1; n <= kStarCount; ++n) {
     const Star& s = star(n);
-    if (s.x < 0 || s.x >= display::ScreenWidth || s.y < 0 || s.y >= display::ScreenHeight) {
-      continue;
-    }
-    const auto colour = static_cast<uint8_t>(s.depth + kColourOffset);
-    uint8_t* pixel = destination + (s.y * display::ScreenWidth + s.x);
-    if (s.depth > kWideDepth) {
-      *pixel = colour;
-    } else {
-      // Projection keeps a wide star at column 318 or less, so both pixels share a row.
-      display::StoreDoublePixel(pixel, display::DoublePixel(colour));
-    }
+    if (OnScreen(s)) PlotStar(s, destination);
   }
 }
 
@@ -83,7 +94,29 @@ void Starfield::AgeStars() {
   }
 }
 
+void Starfield::FlyStars(uint8_t* destination) {
+  assert(StarField != nullptr);
+  std::array<int16_t, kStarCount> arrived;
+  int arrivals = 0;
+  for (int n = 1; n <= kStarCount; ++n) {
+    Star& s = StarField[n - 1];
+    if (ProjectStar(s)) {
+      PlotStar(s, destination);
+    } else {
+      RespawnStar(n);
+    }
+    --s.depth;
+    if (s.depth == 0) arrived[static_cast<uint32_t>(arrivals++)] = static_cast<int16_t>(n);
+  }
+  for (int k = 0; k < arrivals; ++k) RespawnStar(arrived[static_cast<uint32_t>(k)]);
+}
+
 Star& Starfield::star(int n) {
+  assert(StarField != nullptr && n >= 1 && n <= kStarCount);
+  return StarField[n - 1];
+}
+
+const Star& Starfield::star(int n) const {
   assert(StarField != nullptr && n >= 1 && n <= kStarCount);
   return StarField[n - 1];
 }

@@ -1,10 +1,12 @@
 // The starfield: 500 stars flying out of the screen centre, with the system's random generator.
 //   stars::Starfield field(runtime);
 //   field.InitStars();                                  // once, at set-up
-//   field.MoveStars(); field.DrawStars(frame); field.AgeStars();   // every frame
+//   field.MoveStars(); field.DrawStars(frame); field.AgeStars();   // every frame, or at once:
+//   field.FlyStars(frame);                                       // the same three in one pass
 //   runtime.FreeMem(field.StarFieldBlock(), stars::kStarFieldBytes);  // at shutdown
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -24,6 +26,31 @@ struct Star {
 static_assert(sizeof(Star) == 20 && std::is_standard_layout_v<Star> &&
               std::is_trivially_destructible_v<Star>);
 static_assert(kStarFieldBytes == kStarCount * sizeof(Star));
+
+// ProjectionReciprocal[depth] = ceil(100 * 2^16 / depth) for depth 1..100 (entry 0 unused).
+constexpr int kReciprocalShift = 16;
+using ReciprocalTable = std::array<int32_t, 101>;
+constexpr ReciprocalTable BuildReciprocals() {
+  ReciprocalTable table{};
+  for (int32_t depth = 1; depth < static_cast<int32_t>(table.size()); ++depth) {
+    table[static_cast<uint32_t>(depth)] =
+        (100 * (int32_t{1} << kReciprocalShift) + depth - 1) / depth;
+  }
+  return table;
+}
+inline constexpr ReciprocalTable ProjectionReciprocal = BuildReciprocals();
+
+// (100 * direction) / depth in signed 32-bit arithmetic, truncated toward zero, for the values a
+// star can hold (|direction| <= 50, depth 1..100), by a multiply with the depth's reciprocal:
+// the rounding error of the reciprocal, times 50, stays below 1/depth, so the floor never moves.
+// The sign is applied with masks: directions come in random signs, which a branch mispredicts.
+inline int32_t ProjectionOffset(int32_t direction, int32_t depth) {
+  const int32_t sign = direction >> 31;  // all ones for a negative direction
+  const int32_t magnitude = (direction ^ sign) - sign;
+  const int32_t quotient =
+      (magnitude * ProjectionReciprocal[static_cast<uint32_t>(depth)]) >> kReciprocalShift;
+  return (quotient ^ sign) - sign;
+}
 
 class Starfield {
  public:
@@ -47,10 +74,16 @@ class Starfield {
   void MoveStars();
   void DrawStars(uint8_t* destination);
   void AgeStars();
+  // MoveStars, DrawStars and AgeStars fused into one walk over the stars, with the same pixels,
+  // the same random numbers for the same stars and the same star states afterwards: star n is
+  // moved, drawn and aged before star n + 1, and the respawns of stars that arrive are held
+  // back until the walk is over, since AgeStars draws their numbers after all of MoveStars'.
+  void FlyStars(uint8_t* destination);
 
   // The StarField heap block (null before InitStars); the driver releases it at shutdown.
   uint8_t* StarFieldBlock() const { return block_; }
   Star& star(int n);  // n = 1..500
+  const Star& star(int n) const;
 
   // Starts at 0 on every run and is never seeded from anything else.
   uint32_t RandSeed = 0;

@@ -103,3 +103,53 @@ TEST(LogoDrawLine, MatchesTheClosedForm) {
 
 }  // namespace
 }  // namespace logo
+
+namespace logo {
+namespace {
+
+std::vector<uint16_t> Walked(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  std::vector<uint16_t> offsets;
+  WalkLine(x1, y1, x2, y2,
+           [&](int32_t offset) { offsets.push_back(static_cast<uint16_t>(offset)); });
+  return offsets;
+}
+
+std::vector<uint16_t> Rasterised(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+  std::vector<uint16_t> offsets(700);
+  offsets.resize(
+      static_cast<size_t>(RasteriseLine(x1, y1, x2, y2, offsets.data()) - offsets.data()));
+  return offsets;
+}
+
+// Every line with both ends on the screen, up to a shift (which moves every pixel alike): each
+// difference in x and y, walked from the corner that keeps it on the screen. The closed form
+// must give the walk's pixels in the walk's order.
+TEST(RasteriseLineTest, ClosedFormEqualsTheWalkForEveryOnScreenLine) {
+  for (int16_t dx = -319; dx <= 319; ++dx) {
+    for (int16_t dy = -199; dy <= 199; ++dy) {
+      const int16_t x1 = dx >= 0 ? 0 : 319;
+      const int16_t y1 = dy >= 0 ? 0 : 199;
+      const auto x2 = static_cast<int16_t>(x1 + dx);
+      const auto y2 = static_cast<int16_t>(y1 + dy);
+      ASSERT_EQ(Rasterised(x1, y1, x2, y2), Walked(x1, y1, x2, y2))
+          << "(" << x1 << ", " << y1 << ")-(" << x2 << ", " << y2 << ")";
+    }
+  }
+}
+
+TEST(RasteriseLineTest, LinesLeavingTheScreenKeepOnlyTheirOnScreenPixels) {
+  struct Case {
+    int16_t x1, y1, x2, y2;
+  };
+  const Case cases[] = {{-10, 5, 10, 5},      {319, 0, 320, 0},      {0, 200, 5, 200},
+                        {-50, -30, 400, 260}, {160, -362, 200, 216}, {335, 10, -1, 150}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(Rasterised(c.x1, c.y1, c.x2, c.y2), Walked(c.x1, c.y1, c.x2, c.y2))
+        << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")";
+  }
+  EXPECT_EQ(Rasterised(-10, 5, 10, 5).size(), 11u);
+  EXPECT_TRUE(Rasterised(0, 200, 5, 200).empty());
+}
+
+}  // namespace
+}  // namespace logo

@@ -147,6 +147,7 @@ TEST_F(LogoProjectionTest, ProjectLogoProjectsBothEndsOfEveryLine) {
         logo_.RotateProject(model.x2, model.y2, 0, logo_.TiltAngle, logo_.TurnAngle, 0, distance);
     EXPECT_EQ(logo_.LogoTrail[0][i], (LogoLine{p1.x, p1.y, p2.x, p2.y})) << "line " << i + 1;
   }
+  EXPECT_EQ(logo_.LogoPointCount(), 141) << "distinct end points, each projected once";
 }
 
 TEST_F(LogoProjectionTest, RollIsAppliedEvenAtZero) {

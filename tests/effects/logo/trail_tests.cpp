@@ -103,6 +103,51 @@ TEST_F(LogoTrailTest, NewestPoseStaysOnTop) {
   EXPECT_GT(crossings, 0);
 }
 
+// The picture DrawLogo must leave: the five stored poses drawn line by line, oldest first.
+std::vector<uint8_t> DrawnLineByLine(const Logo& logo) {
+  std::vector<uint8_t> picture(kPictureBytes + 1);
+  for (std::size_t n = kTrailLength; n > 0; --n) {
+    for (const LogoLine& l : logo.LogoTrail[n - 1]) {
+      DrawLine(l.x1, l.y1, l.x2, l.y2, picture.data(), static_cast<uint8_t>(n));
+    }
+  }
+  return picture;
+}
+
+// Through the drop and a whole cycle of the motion, so every pose the show has is drawn; each
+// pose fits its pixel store.
+TEST_F(LogoTrailTest, EveryFrameEqualsTheFivePosesDrawnLineByLine) {
+  for (int frame = 1; frame <= 300 + 256 + kTrailLength; ++frame) {
+    ClearFrame();
+    logo_.DrawLogo();
+    ASSERT_TRUE(buffer_ == DrawnLineByLine(logo_)) << "frame " << frame;
+    for (int n = 1; n <= kTrailLength; ++n) {
+      ASSERT_TRUE(logo_.TrailPixels(n).complete) << "frame " << frame << " pose " << n;
+    }
+  }
+}
+
+// A drawing far larger than the logo's: its poses overflow the pixel store and are drawn from
+// their end points instead, with the same pictures.
+TEST_F(LogoTrailTest, PoseTooLargeForItsPixelStoreIsStillDrawnExactly) {
+  uint8_t* frame = buffer_.data();
+  Logo big(frame);
+  big.BuildTables();
+  for (LogoLine& line : big.LogoLines) line = {0, 0, kGridMaxX, kGridMaxY};
+  big.LogoLines[5] = {kGridMaxX, 0, 0, kGridMaxY};
+  big.ScaleLogo();
+  big.PrimeTrail();
+  for (int f = 1; f <= 310; ++f) big.AdvancePose();
+  bool overflowed = false;
+  for (int f = 1; f <= 8; ++f) {
+    ClearFrame();
+    big.DrawLogo();
+    overflowed = overflowed || !big.TrailPixels(1).complete;
+    ASSERT_TRUE(buffer_ == DrawnLineByLine(big)) << "frame " << f;
+  }
+  EXPECT_TRUE(overflowed);
+}
+
 TEST_F(LogoTrailTest, DrawLogoShiftsProjectsAndAdvancesOncePerFrame) {
   const TrailFrame primed = logo_.LogoTrail[0];
   ClearFrame();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "display/primitives.h"
@@ -261,34 +262,89 @@ TEST_F(StarfieldTest, LaterStarWinsWhereTwoMeet) {
   EXPECT_EQ(frame[Offset(200, 60)], 8);
 }
 
+// The frame's starfield step, as three passes or as the one fused pass.
+struct FrameStep {
+  const char* name;
+  void (*run)(Starfield&, uint8_t*);
+};
+const FrameStep kFrameSteps[] = {
+    {"MoveStars, DrawStars, AgeStars",
+     [](Starfield& f, uint8_t* frame) {
+       f.MoveStars();
+       f.DrawStars(frame);
+       f.AgeStars();
+     }},
+    {"FlyStars", [](Starfield& f, uint8_t* frame) { f.FlyStars(frame); }},
+};
+
 // One frame in which MoveStars respawns stars 7 and 400 and AgeStars respawns stars 3 and 200:
 // the numbers go to 7, 400, 3, 200 in that order, not in plain star order.
 TEST_F(StarfieldTest, MoveStarsRespawnsDrawBeforeAgeStarsRespawns) {
   field_.InitStars();
-  Calm();
-  for (int n : {7, 400}) field_.star(n) = Star{0, 0, 49, 1, 30};  // leaves at column 323
-  for (int n : {3, 200}) field_.star(n) = Star{0, 0, 1, -1, 1};   // arrives on screen at (260, 0)
-  ReferenceGenerator replay{field_.RandSeed};
-  std::vector<uint8_t> frame = FreshFrame();
-  field_.MoveStars();
-  field_.DrawStars(frame.data());
-  field_.AgeStars();
-  struct Expected {
-    int n;
-    int32_t depth;
-  };
-  for (const Expected e :
-       {Expected{7, 99}, Expected{400, 99}, Expected{3, 100}, Expected{200, 100}}) {
-    const int32_t dx = replay.Direction();
-    const int32_t dy = replay.Direction();
-    EXPECT_EQ(field_.star(e.n).dx, dx) << "star " << e.n;
-    EXPECT_EQ(field_.star(e.n).dy, dy) << "star " << e.n;
-    EXPECT_EQ(field_.star(e.n).depth, e.depth) << "star " << e.n;
+  for (const FrameStep& step : kFrameSteps) {
+    Calm();
+    for (int n : {7, 400}) field_.star(n) = Star{0, 0, 49, 1, 30};  // leaves at column 323
+    for (int n : {3, 200}) field_.star(n) = Star{0, 0, 1, -1, 1};   // arrives on screen at (260, 0)
+    ReferenceGenerator replay{field_.RandSeed};
+    std::vector<uint8_t> frame = FreshFrame();
+    step.run(field_, frame.data());
+    struct Expected {
+      int n;
+      int32_t depth;
+    };
+    for (const Expected e :
+         {Expected{7, 99}, Expected{400, 99}, Expected{3, 100}, Expected{200, 100}}) {
+      const int32_t dx = replay.Direction();
+      const int32_t dy = replay.Direction();
+      EXPECT_EQ(field_.star(e.n).dx, dx) << step.name << ": star " << e.n;
+      EXPECT_EQ(field_.star(e.n).dy, dy) << step.name << ": star " << e.n;
+      EXPECT_EQ(field_.star(e.n).depth, e.depth) << step.name << ": star " << e.n;
+    }
+    EXPECT_EQ(field_.RandSeed, replay.seed) << step.name;
+    EXPECT_EQ(field_.star(8).depth, 49) << step.name;  // the rest just came one step nearer
+    // The arriving stars were still drawn, at depth 1.
+    EXPECT_EQ(frame[Offset(260, 0)], 6) << step.name;
+    EXPECT_EQ(frame[Offset(261, 0)], 6) << step.name;
   }
-  EXPECT_EQ(field_.RandSeed, replay.seed);
-  EXPECT_EQ(field_.star(8).depth, 49);  // the rest just came one step nearer
-  EXPECT_EQ(frame[Offset(260, 0)], 6);  // the arriving stars were still drawn, at depth 1
-  EXPECT_EQ(frame[Offset(261, 0)], 6);
+}
+
+// The reciprocal stands in for the division at every direction and depth a star can hold
+// (and direction 0, which a star never holds).
+TEST(ProjectionOffsetTest, EqualsTheTruncatingDivisionOverTheWholeDomain) {
+  for (int32_t depth = 1; depth <= 100; ++depth) {
+    for (int32_t direction = -50; direction <= 50; ++direction) {
+      ASSERT_EQ(stars::ProjectionOffset(direction, depth), 100 * direction / depth)
+          << direction << " at depth " << depth;
+    }
+  }
+}
+
+// The fused pass against the three passes over a long run of the real show: the same pictures,
+// the same stars and the same generator state after every frame.
+TEST(FlyStarsTest, SameAsTheThreePassesFrameByFrame) {
+  pc::Vga vga;
+  pc::Keyboard keyboard;
+  pc::Runtime runtime(vga, keyboard);
+  Starfield three(runtime);
+  Starfield fused(runtime);
+  three.InitStars();
+  fused.InitStars();
+  int arrivals = 0;
+  for (int f = 1; f <= 3000; ++f) {
+    std::vector<uint8_t> a = FreshFrame();
+    std::vector<uint8_t> b = FreshFrame();
+    for (int n = 1; n <= stars::kStarCount; ++n) arrivals += three.star(n).depth == 1;
+    kFrameSteps[0].run(three, a.data());
+    kFrameSteps[1].run(fused, b.data());
+    ASSERT_TRUE(a == b) << "frame " << f;
+    ASSERT_EQ(three.RandSeed, fused.RandSeed) << "frame " << f;
+    ASSERT_EQ(std::memcmp(three.StarFieldBlock(), fused.StarFieldBlock(), stars::kStarFieldBytes),
+              0)
+        << "frame " << f;
+  }
+  EXPECT_GT(arrivals, 0);
+  runtime.FreeMem(three.StarFieldBlock(), stars::kStarFieldBytes);
+  runtime.FreeMem(fused.StarFieldBlock(), stars::kStarFieldBytes);
 }
 
 TEST_F(StarfieldTest, StarLeavingTheScreenIsSkippedOnceThenReappearsNearTheCentre) {
