@@ -1,5 +1,7 @@
 #include "host/sdl/picture_view.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,17 +31,36 @@ bool SoftwareOpenGl(SDL_Renderer* renderer) {
   return false;
 }
 
+// An X server through which no GPU can draw: it offers neither direct rendering (DRI2, DRI3)
+// nor NVIDIA's GLX, as Xvfb and remote displays. OpenGL there can only be software, and
+// creating it costs 100 to 250 ms of start-up (libGL, the software rasteriser and its compiler
+// are loaded) only to be dropped, so the window's own image is chosen at once.
+bool XServerWithoutGpu(SDL_Window* window) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (SDL_GetWindowWMInfo(window, &wm) != SDL_TRUE || wm.subsystem != SDL_SYSWM_X11) return false;
+  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(wm.info.x11.display, extension, &opcode, &event, &error)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool PictureView::Create(SDL_Window* window, std::string& error) {
   Destroy();
   window_ = window;
+  const char* asked = std::getenv("SDL_RENDER_DRIVER");
+  const bool choose = asked == nullptr || *asked == '\0';
   // Presenting waits for the monitor's refresh where it can, on the window's thread only: the
   // machine never waits for it.
-  renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  const char* asked = std::getenv("SDL_RENDER_DRIVER");
-  if (renderer_ != nullptr && (asked == nullptr || *asked == '\0') && SoftwareOpenGl(renderer_)) {
+  if (!choose || !XServerWithoutGpu(window)) {
+    renderer_ =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  }
+  if (renderer_ != nullptr && choose && SoftwareOpenGl(renderer_)) {
     SDL_DestroyRenderer(renderer_);
     renderer_ = nullptr;
   }

@@ -407,6 +407,13 @@ TEST_F(WindowEndToEnd, RunsSilentWithNoSoundAtTheScaleAskedFor) {
   ASSERT_TRUE(Capture(window, image));
   EXPECT_EQ(image.width, 640);
   EXPECT_EQ(image.height, 480);
+  // Xvfb has no GPU: the window's own image was chosen without loading any OpenGL library.
+  std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+  std::string mapping;
+  while (std::getline(maps, mapping)) {
+    EXPECT_EQ(mapping.find("libGL"), std::string::npos) << mapping;
+    EXPECT_EQ(mapping.find("_dri.so"), std::string::npos) << mapping;
+  }
   Key(window, "Return");
   EXPECT_EQ(Finish(), 0) << Err();
   EXPECT_EQ(Out(), Farewell());
