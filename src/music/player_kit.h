@@ -7,23 +7,20 @@
 //     kit.Call(PlayerKit::kTick);   // once per timer tick, from the interrupt handler
 //     kit.Call(PlayerKit::kStop);
 //   }
-// Behind it is AdPlug's D00 player (Cd00Player). It reads the module straight from memory and
-// reaches the FM chip only through the machine's ports 388h and 389h. Every operation runs with
-// interrupts held off, so a tick from the timer interrupt never meets a half-done operation of
-// the main line.
+// Behind it is our own D00 player, one per module. It reads the modules in place and reaches the
+// FM chip only through the machine's ports 388h and 389h. Every operation runs with interrupts
+// held off, so a tick from the timer interrupt never meets a half-done operation of the main
+// line.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 
+#include "music/d00_player.h"
+#include "music/port_opl.h"
 #include "pc/pc.h"
 
-class Cd00Player;
-
 namespace music {
-
-class PortOpl;
 
 // What an operation is given (each uses only its own fields).
 struct PlayerKitArgs {
@@ -45,7 +42,6 @@ class PlayerKit {
   using Args = PlayerKitArgs;
 
   explicit PlayerKit(pc::Pc& pc);
-  ~PlayerKit();
   PlayerKit(const PlayerKit&) = delete;
   PlayerKit& operator=(const PlayerKit&) = delete;
 
@@ -60,11 +56,11 @@ class PlayerKit {
   uint16_t PresenceTest();
 
   pc::Pc& machine_;
-  std::unique_ptr<PortOpl> opl_;
-  std::unique_ptr<Cd00Player> first_;
-  std::unique_ptr<Cd00Player> second_;
-  Cd00Player* second_player_ = nullptr;  // second_, or first_ when both modules are the same
-  Cd00Player* current_ = nullptr;        // the module that plays or played last
+  PortOpl opl_;
+  D00Player first_;
+  D00Player second_;
+  D00Player* second_player_ = nullptr;  // second_, or first_ when both modules are the same
+  D00Player* current_ = nullptr;        // the module that plays or played last
   bool playing_ = false;
 };
 

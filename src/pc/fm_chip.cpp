@@ -47,6 +47,20 @@ Nanoseconds FmChip::Access(Nanoseconds now) {
 uint8_t FmChip::read_p388(Nanoseconds now) {
   if (!present_) return 0xFF;
   Access(now);
+  return Status();
+}
+
+uint8_t FmChip::read_p388_repeated(uint16_t count, Nanoseconds now) {
+  if (!present_) return 0xFF;
+  if (count == 0) return Status();
+  // A timer's state after updates at several times is its state after the last one alone.
+  const Nanoseconds first = std::max(now, bus_free_);
+  bus_free_ = first + (count - 1) * kBusAccess;
+  Access(bus_free_);
+  return Status();
+}
+
+uint8_t FmChip::Status() const {
   uint8_t status = kStatusOpl2Bits;
   if (timer1_.expired) status |= kStatusTimer1;
   if (timer2_.expired) status |= kStatusTimer2;

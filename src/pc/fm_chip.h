@@ -65,6 +65,9 @@ class FmChip {
   int sample_rate() const { return sample_rate_; }
 
   uint8_t read_p388(Nanoseconds now);
+  // `count` status reads back to back (at least one): the same bus times and timer state as
+  // that many read_p388 calls, and the last one's answer.
+  uint8_t read_p388_repeated(uint16_t count, Nanoseconds now);
   void write_p388(uint8_t address, Nanoseconds now);
   void write_p389(uint8_t value, Nanoseconds now);
 
@@ -101,6 +104,7 @@ class FmChip {
   };
 
   Nanoseconds Access(Nanoseconds now);
+  uint8_t Status() const;
   void WriteTimerControl(uint8_t value, Nanoseconds t);
 
   bool present_;

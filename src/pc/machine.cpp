@@ -45,6 +45,16 @@ uint8_t Machine::In8(uint16_t port) {
   }
 }
 
+uint8_t Machine::In8Repeated(uint16_t port, uint16_t count) {
+  if (port == 0x388) {
+    std::lock_guard lock(gate_);
+    return fm_.read_p388_repeated(count, Now());
+  }
+  uint8_t value = 0xFF;
+  for (uint16_t i = 0; i < count; ++i) value = In8(port);
+  return value;
+}
+
 void Machine::Out8(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C7:
@@ -62,18 +72,40 @@ void Machine::Out8(uint16_t port, uint8_t value) {
     case 0x43:
       pit_.write_p43(value, Now());
       break;
-    case 0x388: {
-      std::lock_guard lock(gate_);
-      fm_.write_p388(value, Now());
-      break;
-    }
+    case 0x388:
     case 0x389: {
       std::lock_guard lock(gate_);
-      fm_.write_p389(value, Now());
+      OutFm(port, value, Now());
       break;
     }
     default:
       break;
+  }
+}
+
+void Machine::OutFm(uint16_t port, uint8_t value, Nanoseconds now) {
+  if (port == 0x388) {
+    fm_.write_p388(value, now);
+  } else {
+    fm_.write_p389(value, now);
+  }
+}
+
+void Machine::OutWithWaits(std::span<const PortWrite> writes, uint16_t wait_port) {
+  std::lock_guard lock(gate_);
+  const Nanoseconds now = Now();
+  for (const PortWrite& write : writes) {
+    if (write.port == 0x388 || write.port == 0x389) {
+      OutFm(write.port, write.value, now);
+    } else {
+      Out8(write.port, write.value);
+    }
+    if (write.wait_reads == 0) continue;
+    if (wait_port == 0x388) {
+      fm_.read_p388_repeated(write.wait_reads, now);
+    } else {
+      In8Repeated(wait_port, write.wait_reads);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <span>
 
 #include "pc/clock.h"
 #include "pc/far_ptr.h"
@@ -60,6 +61,10 @@ class Machine final : public Pc {
 
   uint8_t In8(uint16_t port) override;
   void Out8(uint16_t port, uint8_t value) override;
+  // The FM chip's status reads and register writes with their waits as one bus transaction
+  // under the gate, each access at the time it would have taken alone.
+  uint8_t In8Repeated(uint16_t port, uint16_t count) override;
+  void OutWithWaits(std::span<const PortWrite> writes, uint16_t wait_port) override;
 
   // The gate is held while an interrupt handler runs.
   void Cli() override { gate_.lock(); }
@@ -96,7 +101,8 @@ class Machine final : public Pc {
   const MachineConfig& config() const { return config_; }
 
  private:
-  void TimerInterrupt();  // int 08h
+  void OutFm(uint16_t port, uint8_t value, Nanoseconds now);  // the gate held
+  void TimerInterrupt();                                      // int 08h
   void CallVector(uint8_t number);
   void NoteTimePassed();
 

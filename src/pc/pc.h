@@ -5,17 +5,40 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "pc/far_ptr.h"
 #include "pc/runtime_services.h"
 
 namespace pc {
 
+// A port write, then `wait_reads` reads of a status port: how a program writes a device
+// register and waits until the device takes the next one.
+struct PortWrite {
+  uint16_t port = 0;
+  uint8_t value = 0;
+  uint16_t wait_reads = 0;
+};
+
 class Pc {
  public:
   // I/O ports.
   virtual uint8_t In8(uint16_t port) = 0;
   virtual void Out8(uint16_t port, uint8_t value) = 0;
+  // `count` reads of one port in a row, as a program waits on a status port; the last read's
+  // answer. An emulated PC may serve them as one bus transaction with the same timing.
+  virtual uint8_t In8Repeated(uint16_t port, uint16_t count) {
+    uint8_t value = 0xFF;
+    for (uint16_t i = 0; i < count; ++i) value = In8(port);
+    return value;
+  }
+  // Each write followed by its reads of `wait_port`, in order.
+  virtual void OutWithWaits(std::span<const PortWrite> writes, uint16_t wait_port) {
+    for (const PortWrite& write : writes) {
+      Out8(write.port, write.value);
+      In8Repeated(wait_port, write.wait_reads);
+    }
+  }
 
   // The interrupt gate: cli / sti.
   virtual void Cli() = 0;

@@ -1,23 +1,59 @@
-// Small D00 modules (version 4, one subsong) built in the tests, independent of the song.
+// Small D00 modules (version 4) built in the tests, independent of the song.
 //   auto module = music_test::BuildD00({{.channel = 0, .speed = 32, .pattern = {0x0330, 0x0300}}});
-// Every channel selects instrument 0 and then loops its one pattern for ever.
+// Every channel of BuildD00 selects instrument 0 and then loops its one pattern for ever;
+// BuildModule lays out any set of subsongs, order lists, patterns, instruments and SpFX entries.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace music_test {
 
-struct FixtureChannel {
+struct TrackSpec {
   uint8_t channel = 0;
-  uint16_t speed = 32;            // a row every 128 / speed ticks
-  std::vector<uint16_t> pattern;  // event words, without the instrument select and the end mark
+  uint16_t speed = 32;           // a row every 128 / speed ticks
+  std::vector<uint16_t> orders;  // the order list, as written
 };
+
+struct SubsongSpec {
+  std::vector<TrackSpec> tracks;
+  std::array<uint8_t, 9> volumes{};  // channel attenuation
+};
+
+using Instrument = std::array<uint8_t, 16>;
+using SpfxEntry = std::array<uint8_t, 8>;
+
+struct ModuleSpec {
+  std::vector<SubsongSpec> subsongs;
+  std::vector<std::vector<uint16_t>> patterns;  // event words; the end mark is added
+  std::vector<Instrument> instruments;
+  std::vector<SpfxEntry> spfx;
+  uint8_t version = 4;
+  uint8_t speed = 70;
+  std::string title = "Fixture";
+  std::string author = "Tests";
+};
+
+// Header field offsets.
+inline constexpr size_t kSubsongTableAt = 107;
+inline constexpr size_t kSequenceTableAt = 109;
+inline constexpr size_t kInstrumentTableAt = 111;
+inline constexpr size_t kInfoTextAt = 113;
+inline constexpr size_t kSpfxTableAt = 115;
+
+// A plain two-operator organ tone that sustains while keyed.
+inline constexpr Instrument kOrgan = {0xF2, 0x35, 0x00, 0x21, 0x00, 0xF2, 0x35, 0x1A,
+                                      0x21, 0x00, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00};
 
 inline void PutWord(std::vector<uint8_t>& out, size_t at, uint16_t word) {
   out[at] = static_cast<uint8_t>(word & 0xFF);
   out[at + 1] = static_cast<uint8_t>(word >> 8);
+}
+
+inline uint16_t GetWord(const std::vector<uint8_t>& in, size_t at) {
+  return static_cast<uint16_t>(in[at] | in[at + 1] << 8);
 }
 
 inline void AppendWord(std::vector<uint8_t>& out, uint16_t word) {
@@ -25,60 +61,83 @@ inline void AppendWord(std::vector<uint8_t>& out, uint16_t word) {
   out.push_back(static_cast<uint8_t>(word >> 8));
 }
 
-inline std::vector<uint8_t> BuildD00(const std::vector<FixtureChannel>& channels,
-                                     uint8_t speed = 70, const std::string& title = "Fixture",
-                                     const std::string& author = "Tests") {
+// Layout: header, subsong table, tracks, instruments, SpFX table, sequence table, patterns,
+// and the empty information text as the last two bytes.
+inline std::vector<uint8_t> BuildModule(const ModuleSpec& spec) {
   std::vector<uint8_t> m(119, 0);
   const uint8_t signature[6] = {0x4A, 0x43, 0x48, 0x26, 0x02, 0x66};
   for (size_t i = 0; i < 6; ++i) m[i] = signature[i];
   m[6] = 0;  // type
-  m[7] = 4;  // version
-  m[8] = speed;
-  m[9] = 1;  // subsongs
-  m[10] = 0;
+  m[7] = spec.version;
+  m[8] = spec.speed;
+  m[9] = static_cast<uint8_t>(spec.subsongs.size());
+  m[10] = 0;  // sound card
   for (size_t i = 0; i < 32; ++i) {
-    m[11 + i] = static_cast<uint8_t>(i < title.size() ? title[i] : ' ');
-    m[43 + i] = static_cast<uint8_t>(i < author.size() ? author[i] : ' ');
+    m[11 + i] = static_cast<uint8_t>(i < spec.title.size() ? spec.title[i] : ' ');
+    m[43 + i] = static_cast<uint8_t>(i < spec.author.size() ? spec.author[i] : ' ');
   }
+  PutWord(m, 117, 0xFFFF);
 
-  // Subsong table: nine track offsets, nine volumes, five spare bytes.
+  // Subsong table: nine track offsets, nine volumes, five spare bytes each.
   const size_t subsongs_at = m.size();
-  m.resize(m.size() + 32, 0);
-  PutWord(m, 107, static_cast<uint16_t>(subsongs_at));
-
-  // Tracks: speed, then the order list "pattern n, jump to entry 0".
-  for (size_t n = 0; n < channels.size(); ++n) {
-    PutWord(m, subsongs_at + 2 * channels[n].channel, static_cast<uint16_t>(m.size()));
-    AppendWord(m, channels[n].speed);
-    AppendWord(m, static_cast<uint16_t>(n));
-    AppendWord(m, 0xFFFF);
-    AppendWord(m, 0x0000);
+  PutWord(m, kSubsongTableAt, static_cast<uint16_t>(subsongs_at));
+  m.resize(m.size() + 32 * spec.subsongs.size(), 0);
+  for (size_t s = 0; s < spec.subsongs.size(); ++s) {
+    const size_t entry = subsongs_at + 32 * s;
+    for (size_t c = 0; c < 9; ++c) m[entry + 18 + c] = spec.subsongs[s].volumes[c];
+    for (const TrackSpec& track : spec.subsongs[s].tracks) {
+      PutWord(m, entry + 2 * track.channel, static_cast<uint16_t>(m.size()));
+      AppendWord(m, track.speed);
+      for (uint16_t word : track.orders) AppendWord(m, word);
+    }
   }
+
+  PutWord(m, kInstrumentTableAt, static_cast<uint16_t>(m.size()));
+  for (const Instrument& instrument : spec.instruments)
+    m.insert(m.end(), instrument.begin(), instrument.end());
+
+  PutWord(m, kSpfxTableAt, static_cast<uint16_t>(m.size()));
+  for (const SpfxEntry& entry : spec.spfx) m.insert(m.end(), entry.begin(), entry.end());
 
   const size_t sequences_at = m.size();
-  PutWord(m, 109, static_cast<uint16_t>(sequences_at));
-  m.resize(m.size() + 2 * channels.size(), 0);
-  for (size_t n = 0; n < channels.size(); ++n) {
+  PutWord(m, kSequenceTableAt, static_cast<uint16_t>(sequences_at));
+  m.resize(m.size() + 2 * spec.patterns.size(), 0);
+  for (size_t n = 0; n < spec.patterns.size(); ++n) {
     PutWord(m, sequences_at + 2 * n, static_cast<uint16_t>(m.size()));
-    AppendWord(m, 0xC000);  // instrument 0
-    for (uint16_t word : channels[n].pattern) AppendWord(m, word);
+    for (uint16_t word : spec.patterns[n]) AppendWord(m, word);
     AppendWord(m, 0xFFFF);
   }
 
-  // Instrument 0: a plain two-operator organ tone that sustains while keyed.
-  PutWord(m, 111, static_cast<uint16_t>(m.size()));
-  const uint8_t organ[16] = {0xF2, 0x35, 0x00, 0x21, 0x00, 0xF2, 0x35,
-                             0x1A, 0x21, 0x00, 0x0C, 0x00, 0x00, 0x00};
-  m.insert(m.end(), organ, organ + 16);
-
-  // An unused SpFX entry, then the empty information text.
-  PutWord(m, 115, static_cast<uint16_t>(m.size()));
-  const uint8_t spfx[8] = {0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF};
-  m.insert(m.end(), spfx, spfx + 8);
-  PutWord(m, 113, static_cast<uint16_t>(m.size()));
+  PutWord(m, kInfoTextAt, static_cast<uint16_t>(m.size()));
   AppendWord(m, 0xFFFF);
-  PutWord(m, 117, 0xFFFF);
   return m;
+}
+
+struct FixtureChannel {
+  uint8_t channel = 0;
+  uint16_t speed = 32;            // a row every 128 / speed ticks
+  std::vector<uint16_t> pattern;  // event words, without the instrument select and the end mark
+};
+
+inline std::vector<uint8_t> BuildD00(const std::vector<FixtureChannel>& channels,
+                                     uint8_t speed = 70, const std::string& title = "Fixture",
+                                     const std::string& author = "Tests") {
+  ModuleSpec spec;
+  spec.speed = speed;
+  spec.title = title;
+  spec.author = author;
+  spec.subsongs.resize(1);
+  for (size_t n = 0; n < channels.size(); ++n) {
+    // Pattern n, then a jump back to order entry 0.
+    spec.subsongs[0].tracks.push_back(
+        {channels[n].channel, channels[n].speed, {static_cast<uint16_t>(n), 0xFFFF, 0x0000}});
+    std::vector<uint16_t> pattern{0xC000};  // instrument 0
+    pattern.insert(pattern.end(), channels[n].pattern.begin(), channels[n].pattern.end());
+    spec.patterns.push_back(pattern);
+  }
+  spec.instruments = {kOrgan};
+  spec.spfx = {{0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF}};  // unused, but the table must lie inside
+  return BuildModule(spec);
 }
 
 }  // namespace music_test

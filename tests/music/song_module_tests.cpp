@@ -1,7 +1,5 @@
 #include <adplug/d00.h>
-#include <adplug/fprovide.h>
 #include <adplug/nemuopl.h>
-#include <binstr.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 
 #include "content/song_compiler.h"
 #include "host/headless/session.h"
+#include "music/adplug_oracle.h"
 #include "music/music_driver.h"
 #include "music/song_module.h"
 
@@ -71,21 +70,6 @@ size_t FirstUsedChannel() {
 
 int SongLoopTicks() { return LoopTicks(FirstUsedChannel()); }
 
-// Hands the player the module from memory, whatever file name it asks for.
-class MemoryProvider : public CFileProvider {
- public:
-  binistream* open(std::string) const override {
-    auto* stream = new binisstream(bytes_.data(), bytes_.size());
-    stream->setFlag(binio::BigEndian, false);
-    stream->setFlag(binio::FloatIEEE);
-    return stream;
-  }
-  void close(binistream* stream) const override { delete stream; }
-
- private:
-  mutable std::vector<uint8_t> bytes_{SongModule.begin(), SongModule.end()};
-};
-
 // An OPL that keeps the register writes of each tick.
 class RecordingOpl : public Copl {
  public:
@@ -122,7 +106,7 @@ class RecordingOpl : public Copl {
 
 std::unique_ptr<Cd00Player> LoadSong(Copl& opl) {
   auto player = std::make_unique<Cd00Player>(&opl);
-  MemoryProvider provider;
+  music_test::MemoryProvider provider(SongModule);
   if (!player->load("velmora.d00", provider)) return nullptr;
   return player;
 }
