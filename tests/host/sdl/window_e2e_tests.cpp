@@ -331,24 +331,31 @@ TEST_F(WindowEndToEnd, ShowsTheIntroAt4By3WithItsSongAndEndsOnAKey) {
 void WindowEndToEnd::ShowsTheIntro(const std::vector<std::string>& env) {
   const std::string window = Start({}, env);
   ASSERT_FALSE(window.empty());
-  std::this_thread::sleep_for(3s);  // the logo has come well down by now
   X("xdotool windowmove --sync " + window + " 0 0");
 
+  // The logo comes down from above the screen over its first 300 frames (4.3 s) and is fully in
+  // view only after that; a loaded machine may show fewer frames in that time. So the window is
+  // captured again until the logo's newest pose is in the picture, fifteen seconds at most.
   Image image;
-  ASSERT_TRUE(Capture(window, image));
+  int text = 0, blue = 0, trail = 0;
+  for (auto deadline = std::chrono::steady_clock::now() + 15s;;) {
+    ASSERT_TRUE(Capture(window, image));
+    text = blue = trail = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const uint8_t* p = image.At(x, y);
+        const bool scroller = y >= Row(172, 0, 720) && y < Row(189, 0, 720);
+        if (scroller && Grey(p)) ++text;
+        if (!scroller && Blue(p)) ++blue;
+        if (!scroller && TrailBlue(p)) ++trail;
+      }
+    }
+    if (trail > 3000 || std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(250ms);
+  }
   // The default window: the largest multiple of 320x240 in nine tenths of 1280x1024.
   EXPECT_EQ(image.width, 960);
   EXPECT_EQ(image.height, 720);
-  int text = 0, blue = 0, trail = 0;
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const uint8_t* p = image.At(x, y);
-      const bool scroller = y >= Row(172, 0, 720) && y < Row(189, 0, 720);
-      if (scroller && Grey(p)) ++text;
-      if (!scroller && Blue(p)) ++blue;
-      if (!scroller && TrailBlue(p)) ++trail;
-    }
-  }
   EXPECT_GT(text, 5000) << "the scroller's grey letters in rows 172 to 188";
   EXPECT_GT(blue, 1000) << "stars and the logo";
   EXPECT_GT(trail, 3000) << "the logo's newest pose in its light blue";
