@@ -4,8 +4,9 @@
 # time (user + system, which stays meaningful on a machine shared with other work).
 #
 # Stages: set-up; the normal build with its unit, whole-show and end-to-end tests; the web page
-# (its WebAssembly against the native program, the page in headless Chromium); the sanitizer
-# builds; the install rules and the Debian package.
+# (its WebAssembly against the native program, the page in headless Chromium); the DOS program
+# (VELMORA.COM, judged by DOSBox against the native program); the sanitizer builds; the install
+# rules and the Debian package.
 #
 # Build folders (each kept between runs, so a second run only rebuilds what changed):
 #   build/       the normal build (RelWithDebInfo), the one to work in
@@ -47,6 +48,12 @@ stage_tests() {
   configure build
   compile build
   cd build && ctest --output-on-failure -j"$jobs"
+}
+
+# VELMORA.COM built from the same intro sources and run in DOSBox (needs build/ from the tests).
+stage_dos() {
+  scripts/build-dos.sh
+  tests/dos/dosbox_checks.sh
 }
 
 stage_asan() {
@@ -116,6 +123,7 @@ stage() {
 stage "set-up" scripts/setup.sh
 stage "unit, whole-show and end-to-end tests" stage_tests
 stage "web page" scripts/test-web.sh
+stage "DOS program in DOSBox" stage_dos
 stage "address and undefined-behaviour sanitizers" stage_asan
 stage "thread sanitizer" stage_tsan
 stage "install rules and their validators" stage_install
