@@ -90,6 +90,8 @@ code_of() {
 key_actions() {
   local window=$1
   sleep 6
+  # DOSBox makes a new window when the program changes the video mode: look it up again.
+  window=$(xdotool search --class dosbox | tail -1)
   xdotool windowfocus "$window" 2>/dev/null || true
   for _ in 1 2 3; do
     xdotool key --window "$window" ctrl+F5
