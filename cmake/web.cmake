@@ -1,8 +1,7 @@
 # The web build (emcmake): the intro and the emulated PC as WebAssembly for the page in web/.
-# Needs Debian's AdPlug source (scripts/fetch-adplug-source.sh) for the Nuked OPL3 core:
+# Needs Debian's AdPlug source (scripts/fetch-adplug-source.sh) for its Nuked OPL3 core:
 #   emcmake cmake -S . -B build-web-cmake -DVELMORA_ADPLUG_SOURCE=<dir>/adplug
 set(VELMORA_ADPLUG_SOURCE "" CACHE PATH "Debian's adplug source tree")
-set(VELMORA_BINIO_SOURCE "" CACHE PATH "Debian's libbinio source tree")
 if(NOT EXISTS "${VELMORA_ADPLUG_SOURCE}/src/nukedopl.c")
   message(FATAL_ERROR "VELMORA_ADPLUG_SOURCE must name Debian's adplug source tree")
 endif()
@@ -17,30 +16,11 @@ set(adplug_include ${CMAKE_BINARY_DIR}/adplug-include)
 file(MAKE_DIRECTORY ${adplug_include})
 file(CREATE_LINK ${VELMORA_ADPLUG_SOURCE}/src ${adplug_include}/adplug SYMBOLIC)
 
+# The OPL core is all the program takes from AdPlug (its D00 player is our own).
 set(adplug_src ${VELMORA_ADPLUG_SOURCE}/src)
-set(binio_src ${VELMORA_BINIO_SOURCE}/src)
-file(READ ${binio_src}/binio.h.in binio_header)
-string(REPLACE "@ENABLE_STRING@" "1" binio_header "${binio_header}")
-string(REPLACE "@ENABLE_IOSTREAM@" "0" binio_header "${binio_header}")
-string(REPLACE "@ISO_STDLIB@" "1" binio_header "${binio_header}")
-string(REPLACE "@WITH_MATH@" "1" binio_header "${binio_header}")
-string(REPLACE "@TYPE_INT@" "long long" binio_header "${binio_header}")
-string(REPLACE "@TYPE_FLOAT@" "long double" binio_header "${binio_header}")
-file(WRITE ${CMAKE_BINARY_DIR}/binio-include/binio.h "${binio_header}")
-
-# The players' shared database pointer, without the rest of AdPlug's front end.
-file(WRITE ${CMAKE_BINARY_DIR}/adplug_database.cpp
-  "#include <adplug.h>\nCAdPlugDatabase* CAdPlug::database = nullptr;\n")
-add_library(velmora_adplug STATIC ${CMAKE_BINARY_DIR}/adplug_database.cpp
-  ${adplug_src}/nukedopl.c ${adplug_src}/nemuopl.cpp
-  ${adplug_src}/d00.cpp ${adplug_src}/player.cpp ${adplug_src}/fprovide.cpp
-  ${adplug_src}/database.cpp ${adplug_src}/debug.c
-  ${binio_src}/binio.cpp ${binio_src}/binstr.cpp ${binio_src}/binfile.cpp)
-target_include_directories(velmora_adplug SYSTEM PUBLIC
-  ${adplug_include} ${adplug_src} ${CMAKE_BINARY_DIR}/binio-include ${binio_src})
-target_compile_options(velmora_adplug PRIVATE -w -Dstricmp=strcasecmp)
-# AdPlug and libbinio are C++98-era code.
-set_target_properties(velmora_adplug PROPERTIES CXX_STANDARD 14)
+add_library(velmora_adplug STATIC ${adplug_src}/nukedopl.c ${adplug_src}/nemuopl.cpp)
+target_include_directories(velmora_adplug SYSTEM PUBLIC ${adplug_include} ${adplug_src})
+target_compile_options(velmora_adplug PRIVATE -w)
 
 file(GLOB_RECURSE VELMORA_WEB_CORE_SOURCES CONFIGURE_DEPENDS
   src/pc/*.cpp src/display/*.cpp src/driver/*.cpp src/effects/*.cpp src/music/*.cpp)

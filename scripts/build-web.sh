@@ -14,10 +14,10 @@ export CCACHE_BASEDIR=$root CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velmora-ccache
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 scripts/setup.sh web
-scripts/fetch-adplug-source.sh "$scratch" adplug libbinio
+scripts/fetch-adplug-source.sh "$scratch" adplug
 
 emcmake cmake -S . -B "$cmake_dir" -DCMAKE_BUILD_TYPE=Release \
-  -DVELMORA_ADPLUG_SOURCE="$scratch/adplug" -DVELMORA_BINIO_SOURCE="$scratch/libbinio" \
+  -DVELMORA_ADPLUG_SOURCE="$scratch/adplug" \
   -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
 cmake --build "$cmake_dir" -j"$(nproc)"
 
