@@ -200,10 +200,10 @@ std::string CheckCombination(const Options& o, const Given& given) {
     }
   }
   if (given("export-song")) {
-    for (const OptionSpec& spec : kOptions) {
-      const std::string_view name = spec.name;
+    for (const OptionSpec& option : kOptions) {
+      const std::string_view name = option.name;
       if (given(name) && name != "export-song" && name != "help" && name != "version") {
-        return both("export-song", spec.name);
+        return both("export-song", option.name);
       }
     }
   }
@@ -300,17 +300,17 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
       ++index;
     }
     if (index == kOptions.size()) return fail("unknown option '" + name + "'");
-    const OptionSpec& spec = kOptions[index];
-    if (spec.value_name == nullptr && value) {
+    const OptionSpec& option = kOptions[index];
+    if (option.value_name == nullptr && value) {
       return fail("option '" + name + "' takes no value");
     }
-    if (spec.value_name != nullptr && !value) {
+    if (option.value_name != nullptr && !value) {
       if (i + 1 >= args.size()) {
-        return fail("option '" + name + "' needs a value: " + name + " " + spec.value_name);
+        return fail("option '" + name + "' needs a value: " + name + " " + option.value_name);
       }
       value = args[++i];
     }
-    if (const std::string why = spec.apply(result.options, value.value_or("")); !why.empty()) {
+    if (const std::string why = option.apply(result.options, value.value_or("")); !why.empty()) {
       return fail("option '" + name + "': '" + *value + "' " + why);
     }
     given.flags[index] = true;
