@@ -63,29 +63,29 @@ inline void AppendWord(std::vector<uint8_t>& out, uint16_t word) {
 
 // Layout: header, subsong table, tracks, instruments, SpFX table, sequence table, patterns,
 // and the empty information text as the last two bytes.
-inline std::vector<uint8_t> BuildModule(const ModuleSpec& spec) {
+inline std::vector<uint8_t> BuildModule(const ModuleSpec& layout) {
   std::vector<uint8_t> m(119, 0);
   const uint8_t signature[6] = {0x4A, 0x43, 0x48, 0x26, 0x02, 0x66};
   for (size_t i = 0; i < 6; ++i) m[i] = signature[i];
   m[6] = 0;  // type
-  m[7] = spec.version;
-  m[8] = spec.speed;
-  m[9] = static_cast<uint8_t>(spec.subsongs.size());
+  m[7] = layout.version;
+  m[8] = layout.speed;
+  m[9] = static_cast<uint8_t>(layout.subsongs.size());
   m[10] = 0;  // sound card
   for (size_t i = 0; i < 32; ++i) {
-    m[11 + i] = static_cast<uint8_t>(i < spec.title.size() ? spec.title[i] : ' ');
-    m[43 + i] = static_cast<uint8_t>(i < spec.author.size() ? spec.author[i] : ' ');
+    m[11 + i] = static_cast<uint8_t>(i < layout.title.size() ? layout.title[i] : ' ');
+    m[43 + i] = static_cast<uint8_t>(i < layout.author.size() ? layout.author[i] : ' ');
   }
   PutWord(m, 117, 0xFFFF);
 
   // Subsong table: nine track offsets, nine volumes, five spare bytes each.
   const size_t subsongs_at = m.size();
   PutWord(m, kSubsongTableAt, static_cast<uint16_t>(subsongs_at));
-  m.resize(m.size() + 32 * spec.subsongs.size(), 0);
-  for (size_t s = 0; s < spec.subsongs.size(); ++s) {
+  m.resize(m.size() + 32 * layout.subsongs.size(), 0);
+  for (size_t s = 0; s < layout.subsongs.size(); ++s) {
     const size_t entry = subsongs_at + 32 * s;
-    for (size_t c = 0; c < 9; ++c) m[entry + 18 + c] = spec.subsongs[s].volumes[c];
-    for (const TrackSpec& track : spec.subsongs[s].tracks) {
+    for (size_t c = 0; c < 9; ++c) m[entry + 18 + c] = layout.subsongs[s].volumes[c];
+    for (const TrackSpec& track : layout.subsongs[s].tracks) {
       PutWord(m, entry + 2 * track.channel, static_cast<uint16_t>(m.size()));
       AppendWord(m, track.speed);
       for (uint16_t word : track.orders) AppendWord(m, word);
@@ -93,18 +93,18 @@ inline std::vector<uint8_t> BuildModule(const ModuleSpec& spec) {
   }
 
   PutWord(m, kInstrumentTableAt, static_cast<uint16_t>(m.size()));
-  for (const Instrument& instrument : spec.instruments)
+  for (const Instrument& instrument : layout.instruments)
     m.insert(m.end(), instrument.begin(), instrument.end());
 
   PutWord(m, kSpfxTableAt, static_cast<uint16_t>(m.size()));
-  for (const SpfxEntry& entry : spec.spfx) m.insert(m.end(), entry.begin(), entry.end());
+  for (const SpfxEntry& entry : layout.spfx) m.insert(m.end(), entry.begin(), entry.end());
 
   const size_t sequences_at = m.size();
   PutWord(m, kSequenceTableAt, static_cast<uint16_t>(sequences_at));
-  m.resize(m.size() + 2 * spec.patterns.size(), 0);
-  for (size_t n = 0; n < spec.patterns.size(); ++n) {
+  m.resize(m.size() + 2 * layout.patterns.size(), 0);
+  for (size_t n = 0; n < layout.patterns.size(); ++n) {
     PutWord(m, sequences_at + 2 * n, static_cast<uint16_t>(m.size()));
-    for (uint16_t word : spec.patterns[n]) AppendWord(m, word);
+    for (uint16_t word : layout.patterns[n]) AppendWord(m, word);
     AppendWord(m, 0xFFFF);
   }
 
@@ -122,22 +122,22 @@ struct FixtureChannel {
 inline std::vector<uint8_t> BuildD00(const std::vector<FixtureChannel>& channels,
                                      uint8_t speed = 70, const std::string& title = "Fixture",
                                      const std::string& author = "Tests") {
-  ModuleSpec spec;
-  spec.speed = speed;
-  spec.title = title;
-  spec.author = author;
-  spec.subsongs.resize(1);
+  ModuleSpec layout;
+  layout.speed = speed;
+  layout.title = title;
+  layout.author = author;
+  layout.subsongs.resize(1);
   for (size_t n = 0; n < channels.size(); ++n) {
     // Pattern n, then a jump back to order entry 0.
-    spec.subsongs[0].tracks.push_back(
+    layout.subsongs[0].tracks.push_back(
         {channels[n].channel, channels[n].speed, {static_cast<uint16_t>(n), 0xFFFF, 0x0000}});
     std::vector<uint16_t> pattern{0xC000};  // instrument 0
     pattern.insert(pattern.end(), channels[n].pattern.begin(), channels[n].pattern.end());
-    spec.patterns.push_back(pattern);
+    layout.patterns.push_back(pattern);
   }
-  spec.instruments = {kOrgan};
-  spec.spfx = {{0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF}};  // unused, but the table must lie inside
-  return BuildModule(spec);
+  layout.instruments = {kOrgan};
+  layout.spfx = {{0, 0, 0, 0xFF, 0, 0, 0xFF, 0xFF}};  // unused, but the table must lie inside
+  return BuildModule(layout);
 }
 
 }  // namespace music_test

@@ -51,7 +51,7 @@ int KeyOns(const PlayerRun& run) {
 
 struct OracleCase {
   std::string name;
-  ModuleSpec spec;
+  ModuleSpec layout;
   int subsong = 0;
 };
 
@@ -179,7 +179,7 @@ std::vector<OracleCase> OracleCases() {
 TEST(D00PlayerTest, SmallModulesWriteWhatAdPlugWritesOnEveryTick) {
   for (const OracleCase& c : OracleCases()) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> module = BuildModule(c.spec);
+    const std::vector<uint8_t> module = BuildModule(c.layout);
     const PlayerRun adplug = RunAdPlug(module, c.subsong, 2000);
     ASSERT_TRUE(adplug.loaded);
     EXPECT_GT(KeyOns(adplug), 10) << "the case plays too little to judge";
