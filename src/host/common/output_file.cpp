@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/common/write_until_blocked.h"
+
 namespace host {
 
 bool OutputFile::Create(const std::string& target) {
@@ -43,18 +45,14 @@ void OutputFile::Fail(const std::string& reason) {
 }
 
 bool OutputFile::Write(const void* bytes, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  while (ok() && fd_ >= 0 && size > 0) {
-    const ssize_t n = write(fd_, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail(n < 0 ? std::strerror(errno) : "no progress");
-      break;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
+  if (!ok() || fd_ < 0) return false;
+  size_t written = 0;
+  if (!WriteUntilBlocked(fd_, bytes, size, written)) {
+    Fail(std::strerror(errno));
+  } else if (written < size) {
+    Fail("no progress");
   }
-  return ok() && fd_ >= 0;
+  return ok();
 }
 
 bool OutputFile::WriteAt(uint64_t offset, const void* bytes, size_t size) {

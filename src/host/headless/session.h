@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "host/common/keystrokes.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -41,7 +42,7 @@ class HeadlessSession : private pc::Monitor {
   // frame n is shown (frame n is the one that retrace n ends).
   void DuringFrame(int64_t n, std::function<void(pc::Machine&)> action);
   // A key during frame n; Ctrl-Break likewise.
-  void KeyDuringFrame(int64_t n, uint16_t keystroke = 0x1C0D);
+  void KeyDuringFrame(int64_t n, uint16_t keystroke = kEnterKeystroke);
   void BreakDuringFrame(int64_t n);
 
   int Run(const std::function<void(pc::Machine&)>& program);

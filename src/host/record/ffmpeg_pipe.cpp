@@ -4,11 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "host/common/write_until_blocked.h"
 
 extern char** environ;
 
@@ -41,10 +44,12 @@ bool MakePipe(int& read_end, int& write_end) {
 FfmpegPipe::~FfmpegPipe() {
   if (pid_ > 0) Abort();
   CloseAll();
+  if (log_fd_ >= 0) close(log_fd_);
 }
 
 bool FfmpegPipe::Start(const std::string& program, const std::vector<std::string>& args,
-                       std::string* error, int log_fd) {
+                       std::string* error) {
+  log_fd_ = memfd_create("ffmpeg-log", MFD_CLOEXEC);
   int video_read = -1, audio_read = -1;
   if (!MakePipe(video_read, video_fd_) || !MakePipe(audio_read, audio_fd_)) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -64,7 +69,7 @@ bool FfmpegPipe::Start(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, video_read, 0);
   posix_spawn_file_actions_adddup2(&actions, audio_read, 3);
-  if (log_fd >= 0) posix_spawn_file_actions_adddup2(&actions, log_fd, 2);
+  if (log_fd_ >= 0) posix_spawn_file_actions_adddup2(&actions, log_fd_, 2);
   // The recorder ignores SIGPIPE to see a stopped ffmpeg as a write error; ffmpeg should not.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -108,16 +113,9 @@ void FfmpegPipe::SendPicture(const void* bytes, size_t size) {
 
 bool FfmpegPipe::WriteAudioNow() {
   if (audio_fd_ < 0) return true;
-  while (audio_written_ < audio_.size()) {
-    const ssize_t n =
-        write(audio_fd_, audio_.data() + audio_written_, audio_.size() - audio_written_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) break;
-      broken_ = true;
-      return false;
-    }
-    audio_written_ += static_cast<size_t>(n);
+  if (!WriteUntilBlocked(audio_fd_, audio_.data(), audio_.size(), audio_written_)) {
+    broken_ = true;
+    return false;
   }
   if (audio_written_ == audio_.size()) {
     audio_.clear();
@@ -134,16 +132,9 @@ bool FfmpegPipe::WriteAudioNow() {
 }
 
 bool FfmpegPipe::WritePictureNow() {
-  while (picture_written_ < picture_size_) {
-    const ssize_t n =
-        write(video_fd_, picture_ + picture_written_, picture_size_ - picture_written_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) break;
-      broken_ = true;
-      return false;
-    }
-    picture_written_ += static_cast<size_t>(n);
+  if (!WriteUntilBlocked(video_fd_, picture_, picture_size_, picture_written_)) {
+    broken_ = true;
+    return false;
   }
   return true;
 }
@@ -159,7 +150,7 @@ bool FfmpegPipe::Pump(bool wait) {
     pollfd fds[2] = {{picture_left ? video_fd_ : -1, POLLOUT, 0},
                      {audio_left ? audio_fd_ : -1, POLLOUT, 0}};
     if (poll(fds, 2, -1) < 0 && errno != EINTR) broken_ = true;
-    if (stop_flag_ != nullptr && *stop_flag_ != 0) broken_ = true;
+    if (stopped_ != nullptr && stopped_()) broken_ = true;
   }
 }
 
@@ -179,6 +170,16 @@ int FfmpegPipe::Abort() {
   if (pid_ <= 0) return -1;
   CloseAll();
   return Wait();
+}
+
+std::string FfmpegPipe::Messages() const {
+  std::string text;
+  if (log_fd_ < 0 || lseek(log_fd_, 0, SEEK_SET) < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(log_fd_, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
 }
 
 int FfmpegPipe::Wait() {

@@ -6,12 +6,12 @@
 //   if (ffmpeg.picture_done()) ffmpeg.SendPicture(bytes, size);
 //   ffmpeg.Pump(false);                             // writes what ffmpeg takes now
 //   int status = ffmpeg.Finish();                   // 0 when ffmpeg wrote its output
+//   std::string messages = ffmpeg.Messages();       // its standard error
 // ffmpeg reads its inputs in its own order (it may want sound ahead of the pictures), so neither
 // pipe is ever written with a blocking call: queued sound drains whenever ffmpeg takes it, also
 // while a picture waits. No shell sees the arguments.
 #pragma once
 
-#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -29,11 +29,10 @@ class FfmpegPipe {
   FfmpegPipe& operator=(const FfmpegPipe&) = delete;
 
   // Starts `program` with `args` (without the program name). False with a reason in *error.
-  // With a log descriptor, ffmpeg's standard error goes there.
-  bool Start(const std::string& program, const std::vector<std::string>& args, std::string* error,
-             int log_fd = -1);
-  // A waiting Pump gives up (as a failure) when a signal arrives and *flag is set.
-  void set_stop_flag(const volatile sig_atomic_t* flag) { stop_flag_ = flag; }
+  // ffmpeg's standard error is kept in memory, for Messages().
+  bool Start(const std::string& program, const std::vector<std::string>& args, std::string* error);
+  // A waiting Pump gives up (as a failure) when a signal arrives and stopped() says so.
+  void set_stop_check(bool (*stopped)()) { stopped_ = stopped; }
 
   void QueueAudio(const int16_t* samples, size_t count);
   // No more sound: its pipe closes once the queue is written. ffmpeg may wait for the end of the
@@ -52,6 +51,8 @@ class FfmpegPipe {
   int Finish();
   // Ends both streams without writing what is queued; then waits for ffmpeg.
   int Abort();
+  // What ffmpeg wrote on its standard error so far (everything, once it was waited for).
+  std::string Messages() const;
 
  private:
   bool WriteAudioNow();
@@ -62,7 +63,8 @@ class FfmpegPipe {
   pid_t pid_ = -1;
   int video_fd_ = -1;
   int audio_fd_ = -1;
-  const volatile sig_atomic_t* stop_flag_ = nullptr;
+  int log_fd_ = -1;
+  bool (*stopped_)() = nullptr;
   std::vector<uint8_t> audio_;  // queued sound bytes, written up to audio_written_
   size_t audio_written_ = 0;
   const uint8_t* picture_ = nullptr;

@@ -29,9 +29,6 @@ struct HostAction {
   friend bool operator==(const HostAction&, const HostAction&) = default;
 };
 
-// The keystroke of closing the window or of SIGTERM: Escape.
-inline constexpr uint16_t kEscapeKeystroke = 0x011B;
-
 class KeyTranslator {
  public:
   using Sink = std::function<void(const HostAction&)>;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/common/exit_codes.h"
+#include "host/common/keystrokes.h"
 #include "host/common/stop_signals.h"
 #include "host/sdl/fullscreen_support.h"
 #include "host/sdl/screenshot.h"
@@ -22,7 +23,6 @@ namespace host {
 namespace {
 
 constexpr uint8_t kGraphicsMode = 0x13;
-constexpr uint16_t kEnterKeystroke = 0x1C0D;  // the key of --frames, as in a headless run
 constexpr int kSampleRate = 48000;
 // How long the main line waits for the window to close before it writes to the console.
 constexpr auto kHideTimeout = std::chrono::seconds(1);

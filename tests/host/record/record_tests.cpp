@@ -25,7 +25,8 @@
 
 #include "host/common/png_writer.h"
 #include "host/common/scaler.h"
-#include "host/record/recorder.h"
+#include "host/record/find_program.h"
+#include "host/record/record_length.h"
 #include "pc/vga.h"
 
 extern char** environ;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "driver/intro.h"
+#include "host/common/keystrokes.h"
 #include "host/common/png_writer.h"
 #include "host/sdl/window_host.h"
 #include "support/scoped_env.h"

@@ -1,0 +1,64 @@
+#include "host/record/ffmpeg_arguments.h"
+
+#include <initializer_list>
+
+#include "pc/vga.h"
+
+namespace host {
+
+namespace {
+
+std::string LowerExtension(const std::string& file_name) {
+  const size_t slash = file_name.find_last_of('/');
+  const size_t dot = file_name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = file_name.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return ext;
+}
+
+}  // namespace
+
+std::vector<std::string> FfmpegArguments(const std::string& file_name, const std::string& output,
+                                         int width, int height, int sample_rate, int fps) {
+  std::vector<std::string> args;
+  auto add = [&args](std::initializer_list<std::string> more) {
+    args.insert(args.end(), more.begin(), more.end());
+  };
+  add({"-hide_banner", "-nostdin", "-loglevel", "error", "-y"});
+  // The pictures: exactly one per retrace, at the rate of the VGA's dot clock.
+  add({"-f", "rawvideo", "-pix_fmt", "yuv420p"});
+  add({"-video_size", std::to_string(width) + "x" + std::to_string(height)});
+  add({"-framerate",
+       std::to_string(pc::Vga::kDotClockHz) + "/" + std::to_string(pc::Vga::kDotsPerFrame)});
+  add({"-i", "pipe:0"});
+  // The sound, from the same clock. Its format is given, so ffmpeg need not study it: it would
+  // read most of a second of it before it takes more pictures.
+  add({"-probesize", "32", "-analyzeduration", "1"});
+  add({"-f", "s16le", "-ar", std::to_string(sample_rate), "-ac", "1", "-i", "pipe:3"});
+  add({"-map", "0:v:0", "-map", "1:a:0"});
+  // What Yuv420Scaler makes, named so that players turn it back into the same colours.
+  add({"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"});
+  add({"-color_range", "tv"});
+  if (fps > 0) add({"-vf", "fps=" + std::to_string(fps)});
+  const std::string ext = LowerExtension(file_name);
+  if (ext == "webm") {
+    // VP9's real-time mode: the good-quality modes run at a third of real time on two cores.
+    add({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime"});
+    add({"-cpu-used", "6", "-row-mt", "1", "-tile-columns", "2"});
+    add({"-c:a", "libopus", "-b:a", "96k", "-f", "webm"});
+  } else {
+    add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"});
+    add({"-c:a", "aac", "-b:a", "128k"});
+    if (ext == "mkv") {
+      add({"-f", "matroska"});
+    } else {
+      add({"-movflags", "+faststart", "-f", "mp4"});
+    }
+  }
+  // "file:" keeps ffmpeg from reading the name as an option or another protocol.
+  add({"file:" + output});
+  return args;
+}
+
+}  // namespace host

@@ -1,0 +1,62 @@
+#include "host/record/picture_feed.h"
+
+#include <algorithm>
+
+namespace host {
+
+// The picture of one retrace as the monitor shows it: video memory through the DAC.
+struct PictureFeed::Picture {
+  std::array<uint8_t, Scaler::kSourceWidth * Scaler::kSourceHeight> pixels{};
+  std::array<pc::Rgb6, 256> dac{};
+  int64_t copies = 0;  // frames it stays on the screen
+};
+
+PictureFeed::PictureFeed(FfmpegPipe& encoder, int width, int height)
+    : encoder_(encoder),
+      scaler_(width, height),
+      frame_(scaler_.frame_bytes()),
+      held_(std::make_unique<Picture>()) {}
+
+PictureFeed::~PictureFeed() = default;
+
+void PictureFeed::Hold(const pc::Vga& vga) {
+  std::copy_n(vga.video_memory(), held_->pixels.size(), held_->pixels.begin());
+  held_->dac = vga.dac();
+}
+
+void PictureFeed::Commit(int64_t copies) {
+  held_->copies = copies;
+  waiting_.push_back(std::move(held_));
+  if (spare_.empty()) {
+    held_ = std::make_unique<Picture>();
+  } else {
+    held_ = std::move(spare_.back());
+    spare_.pop_back();
+  }
+}
+
+bool PictureFeed::Feed(bool all) {
+  for (;;) {
+    if (!encoder_.picture_done()) {
+      const bool wait = all || waiting_.size() >= kMaxWaiting;
+      if (!encoder_.Pump(wait)) return false;
+      if (!encoder_.picture_done()) return true;
+    }
+    if (waiting_.empty()) return encoder_.Pump(false);
+    Picture& next = *waiting_.front();
+    if (!front_scaled_) {
+      scaler_.Scale(next.pixels.data(), next.dac, frame_.data());
+      front_scaled_ = true;
+    }
+    encoder_.SendPicture(frame_.data(), frame_.size());
+    ++frames_sent_;
+    if (on_sent) on_sent(frames_sent_);
+    if (--next.copies == 0) {
+      spare_.push_back(std::move(waiting_.front()));
+      waiting_.pop_front();
+      front_scaled_ = false;
+    }
+  }
+}
+
+}  // namespace host
