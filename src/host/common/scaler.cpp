@@ -7,27 +7,43 @@ namespace host {
 
 namespace {
 
+constexpr uint32_t kPictureArea = kPicturePixels;
 constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kSourceArea = Scaler::kSourceWidth * Scaler::kSourceHeight;
+
+// The pixel formats the scaler reads and writes, channel by channel.
+struct Plane {
+  using Pixel = uint8_t;
+  static constexpr size_t kChannels = 1;
+  static uint32_t Channel(Pixel p, size_t) { return p; }
+  static Pixel Opaque(Pixel p) { return p; }
+  static uint64_t Spread(Pixel p) { return p; }
+  static Pixel Make(const uint32_t* channels) { return static_cast<Pixel>(channels[0]); }
+};
+
+struct Argb {
+  using Pixel = uint32_t;
+  static constexpr size_t kChannels = 3;  // red, green, blue; alpha is opaque
+  static uint32_t Channel(Pixel p, size_t c) { return (p >> (16 - 8 * c)) & 0xFFu; }
+  static Pixel Opaque(Pixel p) { return p | 0xFF000000u; }
+  // Each channel in a 16-bit lane (blue lowest), room for a sum of 200 weighted values.
+  static uint64_t Spread(Pixel p) {
+    return uint64_t{(p >> 16) & 0xFFu} << 32 | uint64_t{(p >> 8) & 0xFFu} << 16 | (p & 0xFFu);
+  }
+  static Pixel Make(const uint32_t* channels) {
+    return 0xFF000000u | channels[0] << 16 | channels[1] << 8 | channels[2];
+  }
+};
 
 }  // namespace
 
 Scaler::Scaler(int width, int height) : width_(width), height_(height) {
   if (width < 1 || height < 1) throw std::invalid_argument("scaler: empty output");
-  // The largest 4:3 rectangle that fits, rounded to whole pixels.
-  if (static_cast<int64_t>(width) * 3 >= static_cast<int64_t>(height) * 4) {
-    view_height_ = height;
-    view_width_ = std::clamp((4 * height + 1) / 3, 1, width);
-  } else {
-    view_width_ = width;
-    view_height_ = std::clamp((3 * width + 2) / 4, 1, height);
+  view_ = AspectFit(width, height);
+  columns_ = Spans(kPictureWidth, view_.width, weights_);
+  rows_ = Spans(kPictureHeight, view_.height, weights_);
+  for (size_t x = 0; x < columns_.size(); ++x) {
+    if (columns_[x].count > 1) mixed_columns_.push_back(x);
   }
-  view_x_ = (width - view_width_) / 2;
-  view_y_ = (height - view_height_) / 2;
-  columns_ = Spans(kSourceWidth, view_width_, weights_);
-  rows_ = Spans(kSourceHeight, view_height_, weights_);
-  wide_rows_.resize(static_cast<size_t>(kSourceHeight) * static_cast<size_t>(view_width_));
-  plain_rows_.resize(wide_rows_.size());
 }
 
 // Source pixel i covers [i * view, (i + 1) * view) and output pixel j covers
@@ -51,72 +67,106 @@ std::vector<Scaler::Span> Scaler::Spans(int source_size, int view_size,
   return spans;
 }
 
-void Scaler::ScalePlane(const uint8_t* source, uint8_t* out, size_t stride, uint8_t bar) {
-  const size_t view_width = static_cast<size_t>(view_width_);
+// A column inside one source pixel is that pixel, and its weighted sum is kPictureWidth times the
+// pixel; so a row that mixes source rows mixes such columns from the finished pixels, dividing by
+// kPictureHeight what the full sums would divide by kPictureArea, with the same result. Only the
+// columns across a boundary keep their full sums.
+template <class Format>
+void Scaler::Run(const typename Format::Pixel* source, typename Format::Pixel* out, size_t stride,
+                 typename Format::Pixel bar, std::vector<typename Format::Pixel>& plain_rows) {
+  constexpr size_t kChannels = Format::kChannels;
+  const size_t view_width = static_cast<size_t>(view_.width);
+  const size_t wide_width = mixed_columns_.size() * kChannels;
+  wide_rows_.resize(static_cast<size_t>(kPictureHeight) * wide_width);
+  plain_rows.resize(static_cast<size_t>(kPictureHeight) * view_width);
+  uint32_t channels[kChannels];
 
-  // Across: each source row widened to the view, as sums of weight * value (the weights of an
-  // output column add up to kSourceWidth), and finished for rows that need no mixing.
-  for (int y = 0; y < kSourceHeight; ++y) {
-    const uint8_t* in = source + y * kSourceWidth;
-    uint32_t* wide = &wide_rows_[static_cast<size_t>(y) * view_width];
-    uint8_t* plain = &plain_rows_[static_cast<size_t>(y) * view_width];
-    for (size_t x = 0; x < view_width; ++x) {
+  // Across: each source row widened to the view, finished; for the mixed columns also as sums of
+  // weight * value (the weights of an output column add up to kPictureWidth).
+  for (int y = 0; y < kPictureHeight; ++y) {
+    const auto* in = source + y * kPictureWidth;
+    auto* plain = &plain_rows[static_cast<size_t>(y) * view_width];
+    for (size_t x = 0; x < view_width; ++x) plain[x] = Format::Opaque(in[columns_[x].first]);
+    uint32_t* wide = &wide_rows_[static_cast<size_t>(y) * wide_width];
+    for (size_t m = 0; m < mixed_columns_.size(); ++m) {
+      const size_t x = mixed_columns_[m];
       const Span& span = columns_[x];
       const uint32_t* w = &weights_[span.weight_index];
-      uint32_t sum = 0;
-      for (int k = 0; k < span.count; ++k) sum += w[k] * in[span.first + k];
-      wide[x] = sum;
-      plain[x] = static_cast<uint8_t>((sum + kSourceWidth / 2) / kSourceWidth);
+      for (size_t c = 0; c < kChannels; ++c) {
+        uint32_t sum = 0;
+        for (size_t k = 0; k < static_cast<size_t>(span.count); ++k) {
+          sum += w[k] * Format::Channel(in[static_cast<size_t>(span.first) + k], c);
+        }
+        wide[m * kChannels + c] = sum;
+        channels[c] = (sum + kPictureWidth / 2) / kPictureWidth;
+      }
+      plain[x] = Format::Make(channels);
     }
   }
 
   const size_t width = static_cast<size_t>(width_);
-  const size_t left = static_cast<size_t>(view_x_);
+  const size_t left = static_cast<size_t>(view_.x);
+  const typename Format::Pixel* rows[kPictureHeight];
   for (int row = 0; row < height_; ++row) {
-    uint8_t* line = out + static_cast<size_t>(row) * stride;
-    if (row < view_y_ || row >= view_y_ + view_height_) {
+    auto* line = out + static_cast<size_t>(row) * stride;
+    if (row < view_.y || row >= view_.y + view_.height) {
       std::fill_n(line, width, bar);
       continue;
     }
     std::fill_n(line, left, bar);
     std::fill(line + left + view_width, line + width, bar);
     // Down: a row inside one source row is that row; one across a boundary mixes them by area.
-    const Span& span = rows_[static_cast<size_t>(row - view_y_)];
-    uint8_t* dst = line + left;
+    const Span& span = rows_[static_cast<size_t>(row - view_.y)];
+    auto* dst = line + left;
     if (span.count == 1) {
-      std::copy_n(&plain_rows_[static_cast<size_t>(span.first) * view_width], view_width, dst);
+      std::copy_n(&plain_rows[static_cast<size_t>(span.first) * view_width], view_width, dst);
       continue;
     }
     const uint32_t* w = &weights_[span.weight_index];
-    const uint32_t* wide = &wide_rows_[static_cast<size_t>(span.first) * view_width];
-    for (size_t x = 0; x < view_width; ++x) {
-      uint32_t sum = 0;
-      for (size_t k = 0; k < static_cast<size_t>(span.count); ++k) {
-        sum += w[k] * wide[k * view_width + x];
+    const auto count = static_cast<size_t>(span.count);
+    for (size_t k = 0; k < count; ++k) {
+      rows[k] = &plain_rows[(static_cast<size_t>(span.first) + k) * view_width];
+    }
+    if (count == 2) {  // the usual boundary, when the view is taller than the picture
+      const auto w0 = static_cast<uint64_t>(w[0]), w1 = static_cast<uint64_t>(w[1]);
+      const auto* a = rows[0];
+      const auto* b = rows[1];
+      for (size_t x = 0; x < view_width; ++x) {
+        const uint64_t sum = w0 * Format::Spread(a[x]) + w1 * Format::Spread(b[x]);
+        for (size_t c = 0; c < kChannels; ++c) {
+          const auto lane = static_cast<uint32_t>((sum >> (16 * c)) & 0xFFFFu);
+          channels[kChannels - 1 - c] = (lane + kPictureHeight / 2) / kPictureHeight;
+        }
+        dst[x] = Format::Make(channels);
       }
-      dst[x] = static_cast<uint8_t>((sum + kSourceArea / 2) / kSourceArea);
+    } else {
+      for (size_t x = 0; x < view_width; ++x) {
+        for (size_t c = 0; c < kChannels; ++c) {
+          uint32_t sum = 0;
+          for (size_t k = 0; k < count; ++k) sum += w[k] * Format::Channel(rows[k][x], c);
+          channels[c] = (sum + kPictureHeight / 2) / kPictureHeight;
+        }
+        dst[x] = Format::Make(channels);
+      }
+    }
+    const uint32_t* wide = &wide_rows_[static_cast<size_t>(span.first) * wide_width];
+    for (size_t m = 0; m < mixed_columns_.size(); ++m) {
+      for (size_t c = 0; c < kChannels; ++c) {
+        uint32_t sum = 0;
+        for (size_t k = 0; k < count; ++k) sum += w[k] * wide[k * wide_width + m * kChannels + c];
+        channels[c] = (sum + kPictureArea / 2) / kPictureArea;
+      }
+      dst[mixed_columns_[m]] = Format::Make(channels);
     }
   }
 }
 
-void Scaler::Scale(const uint32_t* source, uint32_t* out) {
-  constexpr size_t kSourcePixels = kSourceArea;
-  const size_t pixels = pixel_count();
-  channels_in_.resize(3 * kSourcePixels);
-  channels_out_.resize(3 * pixels);
-  for (size_t i = 0; i < kSourcePixels; ++i) {
-    channels_in_[i] = static_cast<uint8_t>(source[i] >> 16);
-    channels_in_[kSourcePixels + i] = static_cast<uint8_t>(source[i] >> 8);
-    channels_in_[2 * kSourcePixels + i] = static_cast<uint8_t>(source[i]);
-  }
-  for (size_t c = 0; c < 3; ++c) {
-    ScalePlane(&channels_in_[c * kSourcePixels], &channels_out_[c * pixels],
-               static_cast<size_t>(width_), 0);
-  }
-  for (size_t i = 0; i < pixels; ++i) {
-    out[i] = kBlack | uint32_t{channels_out_[i]} << 16 | uint32_t{channels_out_[pixels + i]} << 8 |
-             channels_out_[2 * pixels + i];
-  }
+void Scaler::ScalePlane(const uint8_t* source, uint8_t* out, size_t stride, uint8_t bar) {
+  Run<Plane>(source, out, stride, bar, plain_bytes_);
+}
+
+void Scaler::Scale(const uint32_t* source, uint32_t* out, size_t pitch) {
+  Run<Argb>(source, out, pitch, kBlack, plain_argb_);
 }
 
 }  // namespace host

@@ -1,44 +1,52 @@
-// The 320x200 picture as the window shows it: at 4:3 (each pixel 1.2 times as tall as it is
-// wide), sharp, centred in any output size with black bars where the shapes differ.
+// The 320x200 picture as every host shows it on the CPU: at 4:3 (see AspectFit), sharp, centred
+// in any output size with black bars where the shapes differ. The window draws with it when it
+// has no GPU; the recording scales each Y'CbCr plane with it.
 //   host::Scaler scaler(1280, 960);
-//   std::vector<uint32_t> out(scaler.pixel_count());
-//   scaler.Scale(argb_320x200, out.data());   // 0xFFRRGGBB in, 0xFFRRGGBB out, rows without gaps
+//   scaler.Scale(argb_320x200, out, pitch);    // 0xFFRRGGBB in and out; rows of `pitch` pixels
 //   scaler.ScalePlane(grey_320x200, plane, stride, 16);   // one byte a pixel, any channel
 // Each output pixel is the average of the picture area it covers: the same as blowing the picture
 // up by whole multiples with nearest-neighbour and then reducing by area, so pixel edges stay
 // sharp and only rows (or columns) that straddle a boundary mix the two pixels beside it.
-// Integer arithmetic with one rounding: equal pictures scale to equal bytes on every run.
+// Integer arithmetic with one rounding per channel: equal pictures scale to equal bytes on every
+// run, and a colour channel scales exactly as a plane of it would.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "host/common/aspect_fit.h"
+#include "host/common/picture.h"
+
 namespace host {
 
 class Scaler {
  public:
-  static constexpr int kSourceWidth = 320;
-  static constexpr int kSourceHeight = 200;
   static constexpr int kDefaultWidth = 1280;
   static constexpr int kDefaultHeight = 960;
 
+  // Throws std::invalid_argument for an empty output.
   Scaler(int width, int height);
 
-  // source: kSourceWidth * kSourceHeight pixels; out: width() * height() pixels.
-  void Scale(const uint32_t* source, uint32_t* out);
-  // One channel: source kSourceWidth * kSourceHeight bytes; out has height() rows of `stride`
-  // bytes; the bars get `bar`.
+  // source: kPicturePixels pixels; out: height() rows of `pitch` pixels (width() when not given),
+  // of which the first width() are written.
+  void Scale(const uint32_t* source, uint32_t* out, size_t pitch);
+  void Scale(const uint32_t* source, uint32_t* out) {
+    Scale(source, out, static_cast<size_t>(width_));
+  }
+  // One channel: source kPicturePixels bytes; out has height() rows of `stride` bytes; the bars
+  // get `bar`.
   void ScalePlane(const uint8_t* source, uint8_t* out, size_t stride, uint8_t bar);
 
   int width() const { return width_; }
   int height() const { return height_; }
   size_t pixel_count() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_); }
   // The part of the output that shows the picture.
-  int view_x() const { return view_x_; }
-  int view_y() const { return view_y_; }
-  int view_width() const { return view_width_; }
-  int view_height() const { return view_height_; }
+  const ViewRect& view() const { return view_; }
+  int view_x() const { return view_.x; }
+  int view_y() const { return view_.y; }
+  int view_width() const { return view_.width; }
+  int view_height() const { return view_.height; }
 
  private:
   // One output pixel along an axis: `count` source pixels from `first`, their weights at
@@ -49,22 +57,22 @@ class Scaler {
     size_t weight_index = 0;
   };
   static std::vector<Span> Spans(int source_size, int view_size, std::vector<uint32_t>& weights);
+  template <class Format>
+  void Run(const typename Format::Pixel* source, typename Format::Pixel* out, size_t stride,
+           typename Format::Pixel bar, std::vector<typename Format::Pixel>& plain_rows);
 
   int width_;
   int height_;
-  int view_x_ = 0;
-  int view_y_ = 0;
-  int view_width_ = 0;
-  int view_height_ = 0;
+  ViewRect view_;
   std::vector<Span> columns_;
   std::vector<Span> rows_;
   std::vector<uint32_t> weights_;
-  // Scratch of ScalePlane: each source row across the view, as weighted sums and as finished
-  // bytes; of Scale: the three channels in and out.
-  std::vector<uint32_t> wide_rows_;
-  std::vector<uint8_t> plain_rows_;
-  std::vector<uint8_t> channels_in_;
-  std::vector<uint8_t> channels_out_;
+  // Scratch: each source row across the view as finished pixels (bytes of a plane, or
+  // 0xFFRRGGBB), and as weighted sums per channel where columns mix.
+  std::vector<size_t> mixed_columns_;  // the output columns that mix source columns
+  std::vector<uint32_t> wide_rows_;    // their sums, for each source row
+  std::vector<uint8_t> plain_bytes_;
+  std::vector<uint32_t> plain_argb_;
 };
 
 }  // namespace host

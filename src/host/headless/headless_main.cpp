@@ -7,7 +7,9 @@
 
 #include "host/common/end_fade.h"
 #include "host/common/exit_codes.h"
+#include "host/common/keystrokes.h"
 #include "host/common/output_file.h"
+#include "host/common/picture.h"
 #include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
 #include "host/common/wav_writer.h"
@@ -16,8 +18,6 @@
 namespace host {
 
 namespace {
-
-constexpr uint16_t kEscapeKey = 0x011B;
 
 // The folder takes files: made if missing, and a file tried in it. Empty, or why not.
 std::string CheckFolder(const std::string& folder) {
@@ -48,7 +48,7 @@ int RunHeadless(const Options& options, const Program& program) {
     if (failed) return;
     failed = true;
     std::fprintf(stderr, "velmora: %s\n", message.c_str());
-    session.machine().keyboard().Press(kEscapeKey);
+    session.machine().keyboard().Press(kEscapeKeystroke);
   };
   if (!options.dump_dir.empty()) {
     if (const std::string why = CheckFolder(options.dump_dir); !why.empty()) {
@@ -84,7 +84,7 @@ int RunHeadless(const Options& options, const Program& program) {
 
   if (!options.dump_dir.empty()) {
     session.on_retrace = [&](int64_t number, const pc::Vga& vga) {
-      if (vga.mode() != 0x13 || failed) return;
+      if (vga.mode() != kGraphicsMode || failed) return;
       char name[32];
       if (number <= loop_frames) {
         if (options.dump_range &&
@@ -96,7 +96,8 @@ int RunHeadless(const Options& options, const Program& program) {
         std::snprintf(name, sizeof name, "fade-%02lld.png",
                       static_cast<long long>(number - loop_frames));
       }
-      const auto png = EncodeIndexedPng(vga.video_memory(), 320, 200, 320, PaletteOf(vga.dac()));
+      const auto png = EncodeIndexedPng(vga.video_memory(), kPictureWidth, kPictureHeight,
+                                        kPictureWidth, PaletteOf(vga.dac()));
       std::string error;
       if (!WriteFile((std::filesystem::path(options.dump_dir) / name).string(), png, &error)) {
         fail(error);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "host/common/picture.h"
+
 namespace host {
 
 // The picture of one retrace as the monitor shows it: video memory through the DAC.
 struct PictureFeed::Picture {
-  std::array<uint8_t, Scaler::kSourceWidth * Scaler::kSourceHeight> pixels{};
+  std::array<uint8_t, kPicturePixels> pixels{};
   std::array<pc::Rgb6, 256> dac{};
   int64_t copies = 0;  // frames it stays on the screen
 };

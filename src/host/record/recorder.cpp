@@ -7,6 +7,7 @@
 
 #include "host/common/exit_codes.h"
 #include "host/common/output_file.h"
+#include "host/common/picture.h"
 #include "host/common/scaler.h"
 #include "host/common/stop_signals.h"
 #include "host/headless/session.h"
@@ -60,8 +61,8 @@ int RunRecord(const Options& options, const Program& program) {
     return kExitHostFailure;
   }
 
-  const int scale = options.scale > 0 ? options.scale : Scaler::kDefaultWidth / 320;
-  const int width = 320 * scale, height = 240 * scale;
+  const int scale = options.scale > 0 ? options.scale : Scaler::kDefaultWidth / kPictureWidth;
+  const int width = kPictureWidth * scale, height = kAspectPictureHeight * scale;
   const RecordLength length = PlanRecordLength(options);
 
   pc::MachineConfig config;

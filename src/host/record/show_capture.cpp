@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/common/keystrokes.h"
+#include "host/common/picture.h"
 #include "host/common/stop_signals.h"
 
 namespace host {
@@ -40,7 +41,7 @@ void ShowCapture::OnAudio(const int16_t* samples, size_t count) {
 
 void ShowCapture::OnRetrace(int64_t number, const pc::Vga& vga) {
   if (StopSignals::Caught() != 0 || encoder_failed_) Stop();
-  if (stopping_ || ended_ || vga.mode() != 0x13) return;
+  if (stopping_ || ended_ || vga.mode() != kGraphicsMode) return;
   if (first_number_ == 0) {
     first_number_ = number;
   } else {
@@ -57,7 +58,7 @@ void ShowCapture::OnRetrace(int64_t number, const pc::Vga& vga) {
 }
 
 void ShowCapture::OnModeSet(uint8_t mode) {
-  if (first_number_ == 0 || ended_ || stopping_ || mode == 0x13) return;
+  if (first_number_ == 0 || ended_ || stopping_ || mode == kGraphicsMode) return;
   ended_ = true;
   EndSoundAtHeldPicture();
   progress_.Clear();  // for the farewell line

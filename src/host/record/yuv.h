@@ -37,9 +37,9 @@ class Yuv420Scaler {
  private:
   Scaler luma_;
   Scaler chroma_;
-  std::array<uint8_t, Scaler::kSourceWidth * Scaler::kSourceHeight> y_{};
-  std::array<uint8_t, Scaler::kSourceWidth * Scaler::kSourceHeight> cb_{};
-  std::array<uint8_t, Scaler::kSourceWidth * Scaler::kSourceHeight> cr_{};
+  std::array<uint8_t, kPicturePixels> y_{};
+  std::array<uint8_t, kPicturePixels> cb_{};
+  std::array<uint8_t, kPicturePixels> cr_{};
 };
 
 }  // namespace host

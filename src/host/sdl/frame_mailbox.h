@@ -10,14 +10,15 @@
 #include <memory>
 #include <mutex>
 
+#include "host/common/picture.h"
 #include "pc/vga.h"
 
 namespace host {
 
 struct Frame {
-  int64_t retrace = 0;                  // the retrace whose start showed this picture
-  std::array<uint32_t, 64000> argb{};   // through the DAC, 0xFFRRGGBB
-  std::array<uint8_t, 64000> pixels{};  // video memory as it was
+  int64_t retrace = 0;                           // the retrace whose start showed this picture
+  std::array<uint32_t, kPicturePixels> argb{};   // through the DAC, 0xFFRRGGBB
+  std::array<uint8_t, kPicturePixels> pixels{};  // video memory as it was
   std::array<pc::Rgb6, 256> dac{};
 };
 

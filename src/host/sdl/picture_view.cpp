@@ -175,8 +175,9 @@ void PictureView::DrawGpu() {
 void PictureView::DrawCpu() {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (surface == nullptr) return;
-  if (scaler_.width() != surface->w || scaler_.height() != surface->h) {
-    scaler_.Resize(surface->w, surface->h);
+  if (surface->w <= 0 || surface->h <= 0) return;
+  if (!scaler_ || scaler_->width() != surface->w || scaler_->height() != surface->h) {
+    scaler_.emplace(surface->w, surface->h);
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const Uint32 format = surface->format->format;
@@ -184,10 +185,11 @@ void PictureView::DrawCpu() {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
   } else if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
              surface->pitch % 4 == 0) {
-    scaler_.Scale(last_.data(), static_cast<uint32_t*>(surface->pixels), surface->pitch / 4);
+    scaler_->Scale(last_.data(), static_cast<uint32_t*>(surface->pixels),
+                   static_cast<size_t>(surface->pitch / 4));
   } else {
     staging_.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
-    scaler_.Scale(last_.data(), staging_.data(), surface->w);
+    scaler_->Scale(last_.data(), staging_.data());
     SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, staging_.data(),
                       surface->w * 4, format, surface->pixels, surface->pitch);
   }

@@ -7,16 +7,17 @@
 // large as the view, then a linear reduction into the view, presented in step with the
 // monitor where the driver allows. Without one (no accelerated renderer, or an OpenGL that is
 // itself software, as Mesa's llvmpipe in a virtual machine or a virtual X server): the same
-// look computed by SharpScaler straight into the window's shared-memory image, which costs a
+// look computed by Scaler straight into the window's shared-memory image, which costs a
 // fraction of any renderer's passes.
 #pragma once
 
 #include <SDL.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "host/sdl/sharp_scaler.h"
+#include "host/common/scaler.h"
 #include "host/sdl/view_geometry.h"
 
 namespace host {
@@ -60,7 +61,7 @@ class PictureView {
   int max_texture_ = 0;
 
   // CPU path.
-  SharpScaler scaler_;
+  std::optional<Scaler> scaler_;   // for the window surface's size
   std::vector<uint32_t> last_;     // the picture, for redraws
   std::vector<uint32_t> staging_;  // for a window image that is not 32-bit xRGB
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host/common/picture.h"
 #include "host/common/png_writer.h"
 
 namespace host {
@@ -31,8 +32,8 @@ std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder, co
 
 bool SaveScreenshot(const Frame& frame, const std::filesystem::path& path) {
   // The density keeps the 4:3 look in image viewers; the pixels stay the VGA's own 320 x 200.
-  const auto png =
-      EncodeIndexedPng(frame.pixels.data(), 320, 200, 320, PaletteOf(frame.dac), &kVgaPixelDensity);
+  const auto png = EncodeIndexedPng(frame.pixels.data(), kPictureWidth, kPictureHeight,
+                                    kPictureWidth, PaletteOf(frame.dac), &kVgaPixelDensity);
   return WriteFile(path.string(), png);
 }
 

@@ -22,7 +22,6 @@ namespace host {
 
 namespace {
 
-constexpr uint8_t kGraphicsMode = 0x13;
 constexpr int kSampleRate = 48000;
 // How long the main line waits for the window to close before it writes to the console.
 constexpr auto kHideTimeout = std::chrono::seconds(1);
@@ -205,7 +204,7 @@ bool WindowHost::OpenWindow() {
         SDL_GetDisplayUsableBounds(0, &usable) == 0 ? DefaultWindowScale(usable.w, usable.h) : 2;
   }
   const int width = kPictureWidth * scale;
-  const int height = kPictureWidth * kAspectHeight / kAspectWidth * scale;
+  const int height = kAspectPictureHeight * scale;
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
   fullscreen_ = options_.fullscreen && CanFullscreen();
   if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -216,7 +215,7 @@ bool WindowHost::OpenWindow() {
     ReportNoDisplay(SDL_GetError());
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, kPictureWidth, kPictureWidth * kAspectHeight / kAspectWidth);
+  SDL_SetWindowMinimumSize(window_, kPictureWidth, kAspectPictureHeight);
   std::string error;
   if (!view_.Create(window_, error)) {
     std::fprintf(stderr, "velmora: cannot draw in the window (%s); run with --headless\n",

@@ -10,7 +10,6 @@ extern "C" void velmora_web_sleep();
 namespace host {
 
 namespace {
-constexpr uint8_t kGraphicsMode = 0x13;
 
 pc::MachineConfig MachineFor(const WebConfig& config) {
   pc::MachineConfig machine;

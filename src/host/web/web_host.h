@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/common/end_fade.h"
+#include "host/common/picture.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -39,8 +40,6 @@ class WebHost final : public pc::Clock, private pc::Monitor {
   // main thread on a busy machine can stand still for a good part of a second, and catching up
   // that much costs a few dozen frames' work, so the page allows more than the window does.
   static constexpr pc::Nanoseconds kMostBehind = 1'000'000'000;
-  static constexpr int kWidth = 320;
-  static constexpr int kHeight = 200;
 
   explicit WebHost(const WebConfig& config);
 
@@ -91,9 +90,9 @@ class WebHost final : public pc::Clock, private pc::Monitor {
   std::vector<int16_t> sleep_sound_;
   EndFade sleep_fade_;
   std::vector<int16_t> sleep_chunk_;
-  std::array<uint8_t, kWidth * kHeight> pixels_{};
+  std::array<uint8_t, kPicturePixels> pixels_{};
   std::array<pc::Rgb6, 256> dac_{};
-  std::array<uint8_t, kWidth * kHeight * 4> rgba_{};
+  std::array<uint8_t, kPicturePixels * 4> rgba_{};
   int64_t picture_retrace_ = 0;
   int64_t rgba_retrace_ = -1;
   int64_t retraces_skipped_ = 0;

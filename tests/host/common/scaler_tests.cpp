@@ -7,8 +7,8 @@
 
 namespace {
 
-constexpr size_t kW = host::Scaler::kSourceWidth;
-constexpr size_t kH = host::Scaler::kSourceHeight;
+constexpr size_t kW = host::kPictureWidth;
+constexpr size_t kH = host::kPictureHeight;
 
 std::vector<uint32_t> Scaled(host::Scaler& scaler, const std::vector<uint32_t>& source) {
   std::vector<uint32_t> out(scaler.pixel_count(), 0x12345678u);

@@ -1,4 +1,4 @@
-// The CPU scaler of the window: area averages of the picture, 4:3, black bars.
+// The CPU scaler of the window and the recording: area averages of the picture, 4:3, black bars.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/sdl/sharp_scaler.h"
+#include "host/common/scaler.h"
 
 namespace host {
 namespace {
@@ -38,7 +38,7 @@ double Reference(const std::vector<uint32_t>& picture, const ViewRect& view, int
   return sum / (sx * sy);
 }
 
-TEST(SharpScaler, EveryPixelIsTheAverageOfThePictureUnderItInsideBlackBars) {
+TEST(ScalerArea, EveryPixelIsTheAverageOfThePictureUnderItInsideBlackBars) {
   const auto picture = Picture();
   struct Size {
     int width, height;
@@ -46,14 +46,13 @@ TEST(SharpScaler, EveryPixelIsTheAverageOfThePictureUnderItInsideBlackBars) {
   for (const Size size : {Size{320, 240}, Size{960, 720}, Size{1000, 700}, Size{1280, 720},
                           Size{1366, 768}, Size{640, 600}}) {
     SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
-    SharpScaler scaler;
-    scaler.Resize(size.width, size.height);
+    Scaler scaler(size.width, size.height);
     const ViewRect view = scaler.view();
     EXPECT_EQ(view, AspectFit(size.width, size.height));
     const int pitch = size.width + 7;  // rows with a gap, which stays untouched
     std::vector<uint32_t> out(static_cast<size_t>(pitch) * static_cast<size_t>(size.height),
                               0x12345678u);
-    scaler.Scale(picture.data(), out.data(), pitch);
+    scaler.Scale(picture.data(), out.data(), static_cast<size_t>(pitch));
     int worst = 0;
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < pitch; ++x) {
@@ -74,17 +73,17 @@ TEST(SharpScaler, EveryPixelIsTheAverageOfThePictureUnderItInsideBlackBars) {
         }
       }
     }
-    // Shares are kept in 256ths, once per direction.
-    EXPECT_LE(worst, 2);
+    // One rounding of the exact average: off by one at most where the floating-point reference
+    // lands on a half.
+    EXPECT_LE(worst, 1);
   }
 }
 
-TEST(SharpScaler, WholeFactorsGiveEvenBlocksOfPixels) {
+TEST(ScalerArea, WholeFactorsGiveEvenBlocksOfPixels) {
   const auto picture = Picture();
-  SharpScaler scaler;
-  scaler.Resize(960, 720);  // 3 columns per picture pixel, 3.6 rows
+  Scaler scaler(960, 720);  // 3 columns per picture pixel, 3.6 rows
   std::vector<uint32_t> out(960 * 720);
-  scaler.Scale(picture.data(), out.data(), 960);
+  scaler.Scale(picture.data(), out.data());
   for (int y = 0; y < 720; ++y) {
     for (int x = 0; x < 960; ++x) {
       ASSERT_EQ(out[static_cast<size_t>(y * 960 + x)],
