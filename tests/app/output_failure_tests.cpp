@@ -95,6 +95,7 @@ TEST_F(OutputFailure, AFullDiskEndsWithCode2NamingTheFileAndLeavesNothingIncompl
   const std::string binary = VELMORA_BINARY;
   const Case cases[] = {
       {"--headless --frames 700 --audio f/a.wav", "f/a.wav"},
+      {"--headless --frames 4206 --opl-log f/a.dro", "f/a.dro"},
       {"--headless --frames 300 --dump-frames f/d", "f/d/frame-"},
       {"--record f/r.mp4 --seconds 3 --scale 1", "f/r.mp4"},
       {"--record f/r.mkv --seconds 3 --scale 1", "f/r.mkv"},
@@ -130,6 +131,10 @@ TEST_F(OutputFailure, TargetsAreCheckedBeforeTheShow) {
       {"--headless --frames 5 --audio folder.mp4", "cannot write 'folder.mp4': it is a folder"},
       {"--record folder.mp4 --seconds 1000", "cannot write 'folder.mp4': it is a folder"},
       {"--export-song missing/s.d00", "cannot write 'missing/s.d00': No such file"},
+      {"--headless --frames 5 --opl-log missing/s.dro", "cannot write 'missing/s.dro': No such"},
+      {"--headless --frames 5 --opl-log /proc/s.dro", "cannot write '/proc/s.dro': "},
+      {"--record r.mp4 --seconds 1000 --opl-log missing/s.dro",
+       "cannot write 'missing/s.dro': No such"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -137,6 +142,11 @@ TEST_F(OutputFailure, TargetsAreCheckedBeforeTheShow) {
         Shell("cd " + dir_.string() + " && " + VELMORA_BINARY + " " + c.args + " 2>&1");
     EXPECT_EQ(r.code, 2) << r.out;
     EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+  }
+  // No output of a refused run is left, not even the one that could have been written.
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "file" || name == "folder.mp4") << "left behind: " << name;
   }
 }
 

@@ -53,6 +53,15 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// A file name's extension in lower case, empty when it has none ("a.b/c", ".dro").
+std::string Extension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t dot = path.find_last_of('.');
+  const bool named = dot != std::string::npos && dot + 1 < path.size() &&
+                     (slash == std::string::npos || dot > slash + 1);
+  return named ? Lower(path.substr(dot + 1)) : "";
+}
+
 // What an option does with its value: empty when it took it, else why not (after "'VALUE' ").
 using Apply = std::string (*)(Options& o, const std::string& value);
 
@@ -102,15 +111,19 @@ const std::array kOptions = {
                }},
     OptionSpec{"audio", "FILE.wav",
                [](Options& o, const std::string& v) { return NotEmpty(o.audio_path, v); }},
+    OptionSpec{"opl-log", "FILE.dro",
+               [](Options& o, const std::string& v) {
+                 if (Extension(v) != "dro") {
+                   return std::string("does not end in .dro (a DOSBox Raw OPL file)");
+                 }
+                 o.opl_log_path = v;
+                 return std::string();
+               }},
     OptionSpec{"no-sound", nullptr,
                [](Options& o, const std::string&) { return (o.sound = false, std::string()); }},
     OptionSpec{"record", "FILE",
                [](Options& o, const std::string& v) {
-                 const size_t slash = v.find_last_of('/');
-                 const size_t dot = v.find_last_of('.');
-                 const bool named = dot != std::string::npos && dot + 1 < v.size() &&
-                                    (slash == std::string::npos || dot > slash + 1);
-                 const std::string ext = named ? Lower(v.substr(dot + 1)) : "";
+                 const std::string ext = Extension(v);
                  if (ext != "mp4" && ext != "mkv" && ext != "webm") {
                    return std::string("does not end in .mp4, .mkv or .webm");
                  }
@@ -217,6 +230,9 @@ std::string CheckCombination(const Options& o, const Given& given) {
       return std::string("option '--") + headless_only + "' goes with --headless";
     }
   }
+  if (given("opl-log") && !given("headless") && !given("record")) {
+    return "option '--opl-log' goes with --headless or --record";
+  }
   if (given("dump-range") && !given("dump-frames")) {
     return "option '--dump-range' goes with --dump-frames";
   }
@@ -258,6 +274,8 @@ std::string UsageText() {
          "  --dump-range A-B    only dump frames A to B\n"
          "  --audio FILE.wav    headless: write the sound (16-bit PCM, 48 kHz, mono; stops at\n"
          "                      the format's 4 GB, 12.4 hours)\n"
+         "  --opl-log FILE.dro  headless or recording: every FM register write, timed in ms from\n"
+         "                      power-on, as a DOSBox Raw OPL v2.0 file (plays in adplay)\n"
          "  --no-sound          run as a machine without a sound card\n"
          "  --record FILE       record a video with sound (.mp4, .mkv or .webm) and exit\n"
          "  --seconds S         length of a recording (default 30, up to 86400)\n"

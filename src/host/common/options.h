@@ -27,6 +27,7 @@ struct Options {
   uint32_t heap_bytes = pc::Runtime::kDefaultHeapBytes;
   bool sound = true;
   std::string audio_path;         // headless: the sound as a WAV file
+  std::string opl_log_path;       // headless or recording: the FM register writes as a .dro
   std::string export_song;        // write the song module and exit
   std::string record_path;        // record a video of the show
   std::optional<double> seconds;  // recording length

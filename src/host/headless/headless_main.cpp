@@ -13,6 +13,7 @@
 #include "host/common/png_writer.h"
 #include "host/common/stop_signals.h"
 #include "host/common/wav_writer.h"
+#include "host/headless/opl_log.h"
 #include "host/headless/session.h"
 
 namespace host {
@@ -71,6 +72,13 @@ int RunHeadless(const Options& options, const Program& program) {
     };
   }
 
+  OplLog opl_log;
+  const bool logging = !options.opl_log_path.empty();
+  if (logging && !opl_log.Open(options.opl_log_path, session)) {
+    std::fprintf(stderr, "velmora: %s\n", opl_log.error().c_str());
+    return kExitHostFailure;
+  }
+
   // The frame loop ends after the frame in which the key (or the break) arrives.
   int64_t loop_frames = INT64_MAX;
   if (options.frames) {
@@ -108,7 +116,10 @@ int RunHeadless(const Options& options, const Program& program) {
   // SIGINT is Ctrl-Break, SIGTERM and SIGHUP a key: the show ends in its own order and every
   // file is finished.
   StopSignals signals;
-  session.on_wake = [](pc::Machine& machine) { StopSignals::DeliverTo(machine.keyboard()); };
+  session.on_wake = [&](pc::Machine& machine) {
+    StopSignals::DeliverTo(machine.keyboard());
+    if (logging && !opl_log.Drain(machine)) fail(opl_log.error());
+  };
 
   const int code = session.Run(program);
   faded.resize(fade.hold_frames());
@@ -116,6 +127,11 @@ int RunHeadless(const Options& options, const Program& program) {
   if (!options.audio_path.empty() && !wav.Close() && !failed) {
     failed = true;
     std::fprintf(stderr, "velmora: %s\n", wav.error().c_str());
+  }
+  // The file lasts as long as the sound of the show.
+  if (logging && !opl_log.Close(session.machine(), session.machine().audio_time()) && !failed) {
+    failed = true;
+    std::fprintf(stderr, "velmora: %s\n", opl_log.error().c_str());
   }
   return failed ? kExitHostFailure : code;
 }

@@ -6,10 +6,12 @@
 #include <cstdlib>
 
 #include "host/common/exit_codes.h"
+#include "host/common/keystrokes.h"
 #include "host/common/output_file.h"
 #include "host/common/picture.h"
 #include "host/common/scaler.h"
 #include "host/common/stop_signals.h"
+#include "host/headless/opl_log.h"
 #include "host/headless/session.h"
 #include "host/record/ffmpeg_arguments.h"
 #include "host/record/ffmpeg_pipe.h"
@@ -77,6 +79,13 @@ int RunRecord(const Options& options, const Program& program) {
     if (*options.break_at < length.key_frame) expected_frames = 0;  // the break's ending decides
   }
 
+  OplLog opl_log;
+  const bool logging = !options.opl_log_path.empty();
+  if (logging && !opl_log.Open(options.opl_log_path, session)) {
+    std::fprintf(stderr, "velmora: %s\n", opl_log.error().c_str());
+    return kExitHostFailure;
+  }
+
   // Any stop signal ends the recording early and keeps nothing.
   StopSignals signals(StopSignals::BrokenPipe::kWriteError);
   FfmpegPipe encoder;
@@ -91,6 +100,14 @@ int RunRecord(const Options& options, const Program& program) {
   encoder.set_stop_check([] { return StopSignals::Caught() != 0; });
   ProgressLine progress(path, expected_frames);
   ShowCapture capture(session, encoder, width, height, progress);
+  // A register log that cannot be written ends the show early, as a key does.
+  bool log_failed = false;
+  session.on_wake = [&](pc::Machine& machine) {
+    if (!logging || log_failed || opl_log.Drain(machine)) return;
+    log_failed = true;
+    std::fprintf(stderr, "velmora: %s\n", opl_log.error().c_str());
+    machine.keyboard().Press(kEscapeKeystroke);
+  };
 
   const int code = session.Run(program);
 
@@ -124,6 +141,11 @@ int RunRecord(const Options& options, const Program& program) {
   }
   if (!output.Commit()) {
     std::fprintf(stderr, "velmora: %s\n", output.error().c_str());
+    return kExitHostFailure;
+  }
+  // The register writes as long as the recording's sound.
+  if (logging && !opl_log.Close(session.machine(), session.machine().audio_time())) {
+    if (!log_failed) std::fprintf(stderr, "velmora: %s\n", opl_log.error().c_str());
     return kExitHostFailure;
   }
   if (progress.shown()) {

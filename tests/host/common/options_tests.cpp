@@ -33,6 +33,13 @@ TEST(Options, GoodCommandLines) {
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.seconds, 2.5);
   EXPECT_EQ(host::ParseOptions({"--record", "a.b/c.MKV", "--seconds", "86400"}).error, "");
+  // The register log goes with either run that has a virtual clock.
+  r = host::ParseOptions({"--headless", "--frames", "5", "--opl-log", "a.b/Song.DRO"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.opl_log_path, "a.b/Song.DRO");
+  r = host::ParseOptions({"--record", "r.mp4", "--opl-log=s.dro"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.opl_log_path, "s.dro");
 }
 
 // Each bad command line is refused in one line that names the option (and, for a conflict, both
@@ -69,6 +76,13 @@ TEST(Options, BadCommandLinesNameTheOptions) {
       {{"--record", "video"}, {"--record", ".mp4"}},
       {{"--record", "dir.mp4/"}, {"--record", ".mp4"}},
       {{"--record", "dir/.mp4"}, {"--record", ".mp4"}},
+      {{"--headless", "--frames", "5", "--opl-log", "s.imf"}, {"--opl-log", ".dro"}},
+      {{"--headless", "--frames", "5", "--opl-log", "dro"}, {"--opl-log", ".dro"}},
+      {{"--headless", "--frames", "5", "--opl-log", "logs/.dro"}, {"--opl-log", ".dro"}},
+      {{"--headless", "--frames", "5", "--opl-log"}, {"--opl-log FILE.dro"}},
+      {{"--opl-log", "s.dro"}, {"--opl-log", "--headless", "--record"}},
+      {{"--frames", "5", "--opl-log", "s.dro"}, {"--opl-log", "--headless", "--record"}},
+      {{"--export-song", "s.d00", "--opl-log", "s.dro"}, {"--opl-log", "--export-song"}},
       // Conflicts.
       {{"--audio", "x.wav"}, {"--audio", "--headless"}},
       {{"--seconds", "5"}, {"--seconds", "--record"}},
@@ -136,6 +150,8 @@ TEST(VelmoraBinary, ExitCodesAndMessages) {
       {"--help >/dev/full", 2, "velmora: cannot write to the standard output: No space left"},
       {"--version >/dev/full", 2, "velmora: cannot write to the standard output"},
       {"--record x.avi", 2, "velmora: option '--record': 'x.avi' does not end in .mp4, .mkv or"},
+      {"--headless --frames 2 --opl-log x.imf", 2,
+       "velmora: option '--opl-log': 'x.imf' does not end in .dro (a DOSBox Raw OPL file)\n"},
   };
   for (const Case& c : cases) {
     const Result r = RunBinary(c.args);

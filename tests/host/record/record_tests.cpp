@@ -437,12 +437,38 @@ TEST_F(Record, EachFrameIsTheHeadlessPictureOfThatRetraceScaled) {
 
 // Video time 0 is the start of the first retrace, PC time 329,600 dots = 13.09 ms, so the sound
 // must be the machine's sound from sample floor(0.0130923... x 48,000) = 628 on.
-TEST_F(Record, SoundStartsAtTheFirstRetraceToTheSample) {
+TEST_F(Record, SoundStartsAtTheFirstRetraceToTheSampleAndTheRegisterLogIsTheHeadlessOne) {
   const fs::path wav = dir_ / "machine.wav";
-  const RunResult headless = Velmora({"--headless", "--frames", "150", "--audio", wav.string()});
+  const fs::path headless_dro = dir_ / "headless.dro", recorded_dro = dir_ / "recorded.dro";
+  const RunResult headless = Velmora({"--headless", "--frames", "150", "--audio", wav.string(),
+                                      "--opl-log", headless_dro.string()});
   ASSERT_EQ(headless.code, 0) << headless.err;
   const fs::path file = dir_ / "show.mp4";
-  ASSERT_EQ(Velmora({"--record", file.string(), "--frames", "150", "--scale", "1"}).code, 0);
+  ASSERT_EQ(Velmora({"--record", file.string(), "--frames", "150", "--scale", "1", "--opl-log",
+                     recorded_dro.string()})
+                .code,
+            0);
+
+  // The register log of the recording is the headless run's up to the recording's end, the
+  // end of its last frame (the chip's silencing at the exit may take the bus a little past it).
+  std::vector<uint8_t> headless_log, recorded_log;
+  ASSERT_TRUE(host::ReadFile(headless_dro.string(), headless_log));
+  ASSERT_TRUE(host::ReadFile(recorded_dro.string(), recorded_log));
+  constexpr size_t kPairsAt = 26 + 123;
+  ASSERT_GT(recorded_log.size(), kPairsAt + 1000);
+  auto u32 = [](const std::vector<uint8_t>& b, size_t at) {
+    uint32_t v = 0;
+    for (size_t i = 4; i-- > 0;) v = v << 8 | b[at + i];
+    return v;
+  };
+  EXPECT_NEAR(u32(recorded_log, 16), static_cast<double>(pc::Vga::RetraceStart(214) / 1'000'000),
+              1);
+  size_t written = recorded_log.size();
+  while (written > kPairsAt && recorded_log[written - 2] >= 0x7E) written -= 2;  // padding delays
+  ASSERT_LE(written, headless_log.size());
+  EXPECT_TRUE(std::equal(recorded_log.begin() + kPairsAt,
+                         recorded_log.begin() + static_cast<long>(written),
+                         headless_log.begin() + kPairsAt));
 
   std::vector<uint8_t> wav_bytes;
   ASSERT_TRUE(host::ReadFile(wav.string(), wav_bytes));
