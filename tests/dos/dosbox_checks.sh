@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The DOS program judged by DOSBox (Debian's, under Xvfb): exit codes after a key, after
-# Ctrl-Break and out of memory, and pictures equal to the native program's frames.
+# Ctrl-Break and out of memory, pictures equal to the native program's frames, and the OPL
+# register writes DOSBox captures equal to the native program's --opl-log.
 #   tests/dos/dosbox_checks.sh   (after scripts/build-dos.sh and the native build in build/;
 #                                KEEP=1 keeps the DOS drives, screenshots and outputs)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 com=build-dos/VELMORA.COM
-for f in "$com" build/velmora build/frame_match; do
+for f in "$com" build/velmora build/frame_match build/opl_match; do
   [ -x "$f" ] || [ -f "$f" ] || { echo "dosbox-checks: $f is missing" >&2; exit 1; }
 done
 
@@ -38,10 +39,11 @@ setxkbmap -option srvrkeys:none 2>/dev/null || true
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# Runs VELMORA.COM in DOSBox after the given resident program (or none); the exit code lands in
-# ELn.TXT files and standard output in OUT.TXT. Then calls the case's actions with the window id.
-run() {  # name, resident program or "", actions function
-  local name=$1 tsr=$2 actions=$3
+# Runs VELMORA.COM in DOSBox after the given resident program (or none) and DOS command (or
+# none); the exit code lands in ELn.TXT files and standard output in OUT.TXT. Then calls the
+# case's actions with the window id and the drive.
+run() {  # name, resident program or "", actions function, DOS command before the program
+  local name=$1 tsr=$2 actions=$3 before=${4:-}
   local drive="$work/$name"
   mkdir -p "$drive" "$drive/shots"
   cp "$com" "$drive/"
@@ -53,6 +55,7 @@ captures=$drive/shots
 mount c $drive
 c:
 $tsr
+$before
 VELMORA.COM > OUT.TXT
 if errorlevel 0 echo 0 > EL0.TXT
 if errorlevel 1 echo 1 > EL1.TXT
@@ -62,7 +65,8 @@ if errorlevel 204 echo other > EL204.TXT
 if errorlevel 255 echo 255 > EL255.TXT
 exit
 CONF
-  dosbox -conf dos/dosbox.conf -conf "$drive/run.conf" >"$drive/dosbox.log" 2>&1 &
+  # Line-buffered, so that its messages can be waited for.
+  stdbuf -oL dosbox -conf dos/dosbox.conf -conf "$drive/run.conf" >"$drive/dosbox.log" 2>&1 &
   dosbox_pid=$!
   local window
   window=$(timeout 20 xdotool search --sync --class dosbox | head -1)
@@ -86,9 +90,20 @@ code_of() {
   echo "$code"
 }
 
-# A key after eight seconds of the show, with three screenshots before it.
+# A key after eight seconds of the show, with three screenshots before it. DOS waits at 'pause'
+# until DOSBox's OPL capture is armed, so the capture sees the program's writes from the first.
 key_actions() {
-  local window=$1
+  local window=$1 drive=$2
+  xdotool windowfocus "$window" 2>/dev/null || true
+  # A key DOSBox gets before its keyboard is up is lost: again until it answers.
+  for _ in 1 2 3 4 5; do
+    xdotool key --window "$window" ctrl+alt+F7
+    for _ in $(seq 10); do
+      grep -q "Preparing to capture Raw OPL" "$drive/dosbox.log" && break 2
+      sleep 0.1
+    done
+  done
+  xdotool key --window "$window" space
   sleep 6
   # DOSBox makes a new window when the program changes the video mode: look it up again.
   window=$(xdotool search --class dosbox | tail -1)
@@ -97,11 +112,28 @@ key_actions() {
     xdotool key --window "$window" ctrl+F5
     sleep 0.7
   done
+  # The capture ends during the show, the span the native log covers too.
+  xdotool key --window "$window" ctrl+alt+F7
+  sleep 0.2
   xdotool key --window "$window" space
 }
-run key "" key_actions
+run key "" key_actions pause
 drive="$work/key"
 [ "$(code_of "$drive")" = 0 ] || fail "after a key: exit code $(code_of "$drive"), expected 0"
+
+# The OPL register writes: DOSBox's capture against the native log of a longer span.
+[ "$(grep -c "Preparing to capture Raw OPL" "$drive/dosbox.log")" = 1 ] &&
+  grep -q "Stopped Raw OPL capturing" "$drive/dosbox.log" ||
+  fail "the OPL capture was not started once before the program and stopped during the show"
+build/velmora --headless --frames 1400 --opl-log "$work/native.dro" >/dev/null
+capture=$(ls "$drive"/shots/*.dro 2>/dev/null | head -1)
+if [ -z "$capture" ]; then
+  fail "DOSBox captured no OPL register writes"
+elif result=$(build/opl_match "$capture" "$work/native.dro"); then
+  echo "OPL capture: $result"
+else
+  fail "OPL capture: $result"
+fi
 
 # The native program's frames of the same span (DOSBox runs no faster than 70 frames a second).
 build/velmora --headless --no-sound --frames 800 --dump-frames "$work/native" >/dev/null
