@@ -140,7 +140,7 @@ TEST_F(MusicDriverTest, MusicStopPutsTheTimerAndTheVectorBackAndSilencesTheChip)
   Pass(10 * kMillisecond);
   const size_t quiet_from = sound_.size();
   Pass(pc::kSecond);
-  EXPECT_LT(PeakSince(quiet_from), 16);
+  EXPECT_LT(PeakSince(quiet_from), 16 * pc::FmChip::kOutputGain / pc::FmChip::kGainUnit);
   EXPECT_TRUE(machine_.fm().write_log().empty());
   EXPECT_EQ(previous_calls_, 18);  // the resident program has its 18.2 Hz tick again
 }

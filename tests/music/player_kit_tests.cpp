@@ -123,7 +123,8 @@ TEST_F(PlayerKitTest, StopKeysOffAllNineChannelsAndTheChipFallsSilent) {
   kit_.Call(PlayerKit::kStop);
   for (int c = 0; c < 9; ++c) EXPECT_FALSE(KeyedOn(c)) << c;
   Peak(480);  // the release
-  EXPECT_LT(Peak(4800), 16);
+  EXPECT_LT(Peak(4800),
+            16 * pc::FmChip::kOutputGain / pc::FmChip::kGainUnit);  // the core's floor, amplified
   fm().ClearLog();
   for (int i = 0; i < 100; ++i) kit_.Call(PlayerKit::kTick);
   EXPECT_TRUE(fm().write_log().empty());

@@ -139,6 +139,7 @@ struct Event {
   uint8_t note = 0;
   int rows = 0;
   std::vector<uint16_t> effects;
+  int line = 0;
 };
 
 struct Pattern {
@@ -357,6 +358,7 @@ class Parser {
     Event event;
     event.kind = EventKind::kNote;
     event.rows = 1;
+    event.line = line.number;
     event.effects = std::move(effects);
     if (!text.empty() && text.front() == '~') {
       event.kind = EventKind::kTie;
@@ -463,6 +465,43 @@ void CheckChannelsInStep(const Song& song) {
                               std::to_string(first_index) + " after " + std::to_string(first_rows) +
                               " rows at speed " + std::to_string(first->speed) +
                               ": they drift apart");
+    }
+  }
+}
+
+// The player writes an instrument's hard-restart byte at the end of every row of a note whose
+// next pattern word has a non-zero note byte (a note, a hold, most effects, the pattern's end
+// mark), not only before the next note: a longer note of such an instrument is cut after its
+// first row. Notes of one row are what the hard restart is for.
+void CheckHardRestarts(const Song& song) {
+  constexpr size_t kRestartMark = 12;
+  for (const auto& channel : song.channels) {
+    if (!channel) continue;
+    // Twice round the list: on the way in, the instrument is the one the list ended with.
+    std::optional<size_t> instrument;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const OrderEntry& entry : channel->orders) {
+        const Pattern& pattern = song.patterns[entry.pattern];
+        for (size_t i = 0; i < pattern.events.size(); ++i) {
+          const Event& event = pattern.events[i];
+          for (uint16_t effect : event.effects) {
+            if ((effect & 0xF000) == kFxInstrument) instrument = effect & 0x0FFF;
+          }
+          if (event.kind != EventKind::kNote && event.kind != EventKind::kTie) continue;
+          if (event.rows < 2 || !instrument) continue;
+          const Instrument& sound = song.instruments[*instrument];
+          if (sound.bytes[kRestartMark] == 0) continue;
+          uint8_t next = 0x7F;  // the end mark FFFFh
+          if (i + 1 < pattern.events.size()) {
+            const Event& after = pattern.events[i + 1];
+            next = after.effects.empty() ? after.note : static_cast<uint8_t>(after.effects[0]);
+          }
+          if ((next & 0x7F) == 0) continue;
+          Fail(event.line, "a note of " + std::to_string(event.rows) + " rows of '" + sound.name +
+                               "' is cut after its first row by the instrument's hard " +
+                               "restart; give it one row or follow it by a rest");
+        }
+      }
     }
   }
 }
@@ -616,6 +655,7 @@ std::vector<uint8_t> BuildModule(const Song& song) {
 std::vector<uint8_t> CompileSong(std::string_view source) {
   Song song = Parser(SplitLines(source)).Parse();
   CheckChannelsInStep(song);
+  CheckHardRestarts(song);
   return BuildModule(song);
 }
 

@@ -10,6 +10,9 @@
 //   instrument NAME  14 hex bytes   the module's 11 register bytes in D00 order (carrier AD SR
 //                                   level 20h wave, modulator AD SR level 20h wave, C0h), then fine
 //                                   tune, hard-restart time, hard-restart sustain/release
+//                                   (an instrument with a hard restart plays notes of one
+//                                   row, or notes a rest follows: the player would cut a
+//                                   longer one after its first row)
 //   pattern NAME                    rows follow on indented lines
 //   channel N speed S [att A]       FM channel 0..8, row clock S (a row every 128 / S ticks),
 //                                   attenuation A 0..63; the order list follows on indented lines

@@ -35,7 +35,7 @@ constexpr size_t kSpfxField = 115;
 const std::string kPreamble =
     "song \"T\"\n"
     "author \"A\"\n"
-    "instrument i 01 02 03 04 00 | 05 06 07 08 01 | 0A | 0B | 0C 0D\n";
+    "instrument i 01 02 03 04 00 | 05 06 07 08 01 | 0A | 0B | 00 0D\n";
 
 // A song with one pattern (instrument i selected first) played by channel 0.
 std::vector<uint8_t> CompilePattern(const std::string& rows, const std::string& orders = "p") {
@@ -88,7 +88,7 @@ TEST(SongCompilerTest, LaysOutAMinimalModule) {
   EXPECT_EQ(PatternWords(module, 0),
             (Words{0xC000, 0x9005, 0x0130, 0x0000, 0x2032, 0x01A4, 0xFFFF}));
   const std::vector<uint8_t> instrument = {1, 2, 3,    4,    0,    5,    6, 7,
-                                           8, 1, 0x0A, 0x0B, 0x0C, 0x0D, 0, 0};
+                                           8, 1, 0x0A, 0x0B, 0x00, 0x0D, 0, 0};
   EXPECT_EQ(std::vector<uint8_t>(module.begin() + 175, module.begin() + 191), instrument);
   EXPECT_EQ(module[191], 0xFF);
   EXPECT_EQ(module[192], 0xFF);
@@ -153,6 +153,45 @@ TEST(SongCompilerTest, AcceptsChannelsOfDifferentSpeedsThatLoopTogether) {
                                             "channel 8 speed 8\n  p*2\n");
   EXPECT_EQ(TrackWords(module, 0)[0], 16);
   EXPECT_EQ(TrackWords(module, 8)[0], 8);
+}
+
+// The player restarts a hard-restart instrument at the end of every row of a note that a note
+// (or the pattern's end) follows: such notes must be one row long, or end in a rest.
+TEST(SongCompilerTest, HardRestartNotesMustBeOneRowOrEndInARest) {
+  const std::string preamble =
+      kPreamble + "instrument r 01 02 03 04 00 05 06 07 08 01 0A 0B 70 0F\n";
+  struct Case {
+    std::string song;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"pattern p\n  @r C-4 E-4 G-4 ---\n  G-4 ... --- C-5\nchannel 0 speed 16\n  p\n", ""},
+      {"pattern p\n  @r C-4 ... E-4 ---\nchannel 0 speed 16\n  p\n",
+       "line 6: a note of 2 rows of 'r' is cut after its first row"},
+      {"pattern p\n  @r C-4 E-4 ...\nchannel 0 speed 16\n  p\n",  // the pattern's end
+       "line 6: a note of 2 rows of 'r'"},
+      {"pattern p\n  @r C-4 ~E-4 ... L5 G-4\nchannel 0 speed 16\n  p\n",  // a tie; an effect
+       "line 6: a note of 2 rows of 'r'"},
+      // Selecting instrument 0 reads to the player like a rest: no restart.
+      {"pattern p\n  @r C-4 ~E-4 ... @i G-4\nchannel 0 speed 16\n  p\n", ""},
+      {"pattern p\n  @i C-4 ... @r E-4 ---\nchannel 0 speed 16\n  p\n", ""},
+      // The instrument carries over into the next pattern, and round the loop.
+      {"pattern p\n  @r C-4 ---\npattern q\n  E-4 ... G-4 ---\nchannel 0 speed 16\n  p q\n",
+       "line 8: a note of 2 rows of 'r'"},
+      {"pattern p\n  C-4 ... E-4 ---\npattern q\n  @i C-4 @r G-4 ---\n"
+       "channel 0 speed 16\n  q p\n",
+       "line 6: a note of 2 rows of 'r'"},
+  };
+  for (const Case& c : cases) {
+    try {
+      CompileSong(preamble + c.song);
+      EXPECT_TRUE(c.error.empty()) << "accepted:\n" << c.song;
+    } catch (const std::runtime_error& error) {
+      EXPECT_FALSE(c.error.empty()) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos)
+          << "got: " << error.what() << "\nwanted: " << c.error;
+    }
+  }
 }
 
 TEST(SongCompilerTest, RejectsMalformedSongsNamingTheLine) {
