@@ -193,19 +193,13 @@ TEST(SongModuleTest, EveryInstrumentHasTheWaveformsFeedbackAndRestartItIsMeantFo
     }
   }
 
-  // The player lets the chip use them: waveform select on before the first waveform is written.
-  RecordingOpl opl;
-  std::unique_ptr<Cd00Player> player = LoadSong(opl);
-  ASSERT_NE(player, nullptr);
-  player->rewind(0);
-  for (int t = 0; t < SongLoopTicks(); ++t) {
-    opl.StartTick();
-    player->update();
-  }
+  // Our player lets the chip use them: waveform select on before the first waveform is written.
+  const music_test::PlayerRun run = music_test::RunOurs(SongModule, 0, SongLoopTicks());
+  ASSERT_TRUE(run.loaded);
   bool select_on = false;
   std::set<int> modulator_waves, carrier_waves;
-  for (size_t t = 0; t <= static_cast<size_t>(SongLoopTicks()); ++t) {
-    for (const auto& w : opl.Tick(t)) {
+  for (size_t t = 0; t < run.ticks.size(); ++t) {
+    for (const auto& w : run.ticks[t]) {
       if (w.reg == 0x01) select_on = (w.value & 0x20) != 0;
       if (w.reg < 0xE0 || w.reg > 0xF5) continue;
       EXPECT_TRUE(select_on) << "waveform written with waveform select off, tick " << t;
@@ -214,6 +208,34 @@ TEST(SongModuleTest, EveryInstrumentHasTheWaveformsFeedbackAndRestartItIsMeantFo
   }
   EXPECT_EQ(modulator_waves, (std::set<int>{0, 1, 2}));
   EXPECT_EQ(carrier_waves, (std::set<int>{0, 1}));
+}
+
+// A hard restart silences the sounding note on the last tick of its row: on the next tick that
+// channel must start a new note or rest, never let the silenced note go on as if held.
+TEST(SongModuleTest, HardRestartsComeOnlyBeforeANewNoteOrARest) {
+  constexpr std::array<int, kChannels> kModulator = {0, 1, 2, 8, 9, 10, 16, 17, 18};
+  const music_test::PlayerRun run = music_test::RunOurs(SongModule, 0, 2 * SongLoopTicks());
+  ASSERT_TRUE(run.loaded);
+  std::array<int, kChannels> restarts{};
+  for (size_t t = 2; t + 1 < run.ticks.size(); ++t) {
+    for (size_t c = 0; c < kChannels; ++c) {
+      const auto restart = music_test::ChipWrite{0x83 + kModulator[c], 0x0F};
+      const auto& tick = run.ticks[t];
+      if (std::find(tick.begin(), tick.end(), restart) == tick.end()) continue;
+      ++restarts[c];
+      // A new note keys the channel off first (B0h = 0); a rest writes B0h without the key bit.
+      bool keyed_off = false;
+      for (const auto& w : run.ticks[t + 1]) {
+        keyed_off |= w.reg == static_cast<int>(0xB0 + c) && (w.value & 0x20) == 0;
+      }
+      EXPECT_TRUE(keyed_off) << "channel " << c << ": a note goes on after its restart, tick " << t;
+    }
+  }
+  // Before every sixteenth of the running bass (four bars a loop) and of the arpeggio (every
+  // bar; the first and last rows of the span have no restart inside it); nothing else restarts.
+  EXPECT_EQ(restarts[0], 2 * 4 * 16);
+  EXPECT_EQ(restarts[3], 2 * 34 * 16 - 2);
+  for (size_t c : {1u, 2u, 4u, 5u, 6u, 7u, 8u}) EXPECT_EQ(restarts[c], 0) << "channel " << c;
 }
 
 TEST(SongModuleTest, AdPlugLoadsItFromMemory) {
