@@ -233,6 +233,8 @@ std::string CheckCombination(const Options& o, const Given& given) {
   if (given("opl-log") && !given("headless") && !given("record")) {
     return "option '--opl-log' goes with --headless or --record";
   }
+  // Without a card the writes go nowhere: there would be nothing to log.
+  if (given("opl-log") && given("no-sound")) return both("opl-log", "no-sound");
   if (given("dump-range") && !given("dump-frames")) {
     return "option '--dump-range' goes with --dump-frames";
   }

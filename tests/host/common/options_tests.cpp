@@ -83,6 +83,8 @@ TEST(Options, BadCommandLinesNameTheOptions) {
       {{"--opl-log", "s.dro"}, {"--opl-log", "--headless", "--record"}},
       {{"--frames", "5", "--opl-log", "s.dro"}, {"--opl-log", "--headless", "--record"}},
       {{"--export-song", "s.d00", "--opl-log", "s.dro"}, {"--opl-log", "--export-song"}},
+      {{"--headless", "--frames", "5", "--no-sound", "--opl-log", "s.dro"},
+       {"--opl-log", "--no-sound"}},
       // Conflicts.
       {{"--audio", "x.wav"}, {"--audio", "--headless"}},
       {{"--seconds", "5"}, {"--seconds", "--record"}},
