@@ -87,7 +87,7 @@ void Scaler::Run(const typename Format::Pixel* source, typename Format::Pixel* o
     const auto* in = source + y * kPictureWidth;
     auto* plain = &plain_rows[static_cast<size_t>(y) * view_width];
     for (size_t x = 0; x < view_width; ++x) plain[x] = Format::Opaque(in[columns_[x].first]);
-    uint32_t* wide = &wide_rows_[static_cast<size_t>(y) * wide_width];
+    uint32_t* wide = wide_rows_.data() + static_cast<size_t>(y) * wide_width;
     for (size_t m = 0; m < mixed_columns_.size(); ++m) {
       const size_t x = mixed_columns_[m];
       const Span& span = columns_[x];
@@ -149,7 +149,7 @@ void Scaler::Run(const typename Format::Pixel* source, typename Format::Pixel* o
         dst[x] = Format::Make(channels);
       }
     }
-    const uint32_t* wide = &wide_rows_[static_cast<size_t>(span.first) * wide_width];
+    const uint32_t* wide = wide_rows_.data() + static_cast<size_t>(span.first) * wide_width;
     for (size_t m = 0; m < mixed_columns_.size(); ++m) {
       for (size_t c = 0; c < kChannels; ++c) {
         uint32_t sum = 0;
