@@ -8,6 +8,7 @@
 #include "host/common/end_fade.h"
 #include "host/common/exit_codes.h"
 #include "host/common/keystrokes.h"
+#include "host/common/machine_config.h"
 #include "host/common/output_file.h"
 #include "host/common/picture.h"
 #include "host/common/png_writer.h"
@@ -36,10 +37,7 @@ std::string CheckFolder(const std::string& folder) {
 }  // namespace
 
 int RunHeadless(const Options& options, const Program& program) {
-  pc::MachineConfig config;
-  config.processor = options.cpu;
-  config.heap_bytes = options.heap_bytes;
-  config.sound = options.sound;
+  const pc::MachineConfig config = MachineConfigOf(options);
   HeadlessSession session(config);
 
   // Every output is checked before the show runs; the first that fails ends it early (as a key

@@ -7,6 +7,7 @@
 
 #include "host/common/exit_codes.h"
 #include "host/common/keystrokes.h"
+#include "host/common/machine_config.h"
 #include "host/common/output_file.h"
 #include "host/common/picture.h"
 #include "host/common/scaler.h"
@@ -67,10 +68,7 @@ int RunRecord(const Options& options, const Program& program) {
   const int width = kPictureWidth * scale, height = kAspectPictureHeight * scale;
   const RecordLength length = PlanRecordLength(options);
 
-  pc::MachineConfig config;
-  config.processor = options.cpu;
-  config.heap_bytes = options.heap_bytes;
-  config.sound = options.sound;
+  const pc::MachineConfig config = MachineConfigOf(options);
   HeadlessSession session(config);
   session.KeyDuringFrame(length.key_frame);
   int64_t expected_frames = length.frames;

@@ -13,6 +13,7 @@
 
 #include "host/common/exit_codes.h"
 #include "host/common/keystrokes.h"
+#include "host/common/machine_config.h"
 #include "host/common/stop_signals.h"
 #include "host/sdl/fullscreen_support.h"
 #include "host/sdl/screenshot.h"
@@ -22,7 +23,6 @@ namespace host {
 
 namespace {
 
-constexpr int kSampleRate = 48000;
 // How long the main line waits for the window to close before it writes to the console.
 constexpr auto kHideTimeout = std::chrono::seconds(1);
 constexpr uint32_t kTitleNoteMs = 3000;
@@ -140,19 +140,16 @@ int WindowHost::Run(const Program& program) {
     return kExitHostFailure;
   }
 
+  pc::MachineConfig config = MachineConfigOf(options_);
   sound_ = false;
-  if (options_.sound) {
-    sound_ = Quietly([&] { return audio_.Open(kSampleRate); });
+  if (config.sound) {
+    sound_ = Quietly([&] { return audio_.Open(config.sample_rate); });
     if (!sound_) {
       std::fprintf(stderr, "velmora: no sound device (%s); the show runs silent\n",
                    audio_.error().c_str());
     }
   }
-  pc::MachineConfig config;
-  config.processor = options_.cpu;
-  config.heap_bytes = options_.heap_bytes;
-  config.sound = sound_;
-  config.sample_rate = kSampleRate;
+  config.sound = sound_;  // a sound card only with an output for it
   machine_ = std::make_unique<pc::Machine>(config);
   machine_->set_clock(&clock_);
   machine_->set_monitor(this);
