@@ -1,5 +1,5 @@
 // The palette every effect draws with, and the closing fade to black.
-//   display::Palette palette(vga);  palette.SetupPalette();  ...  palette.FadeOut();
+//   display::Palette palette(primitives);  palette.SetupPalette();  ...  palette.FadeOut();
 //
 //   index    drawn by                       colour (6-bit)
 //   0        background, transparent        0,0,0
@@ -17,13 +17,13 @@ namespace display {
 
 class Palette {
  public:
-  explicit Palette(Vga& vga) : vga_(vga) {}
+  explicit Palette(Primitives& primitives) : primitives_(primitives) {}
 
   void SetupPalette();
   void FadeOut();
 
  private:
-  Vga& vga_;
+  Primitives& primitives_;
 };
 
 }  // namespace display

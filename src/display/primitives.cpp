@@ -27,30 +27,30 @@ void ClearBuffer(uint8_t* address) {
   for (uint32_t k = 0; k < kPictureBytes / 2; ++k) std::memcpy(address + 2 * k, &zero, 2);
 }
 
-void Vga::SetVideoMode(uint16_t mode) { pc_.BiosSetVideoMode(mode & 0x00FF); }
+void Primitives::SetVideoMode(uint16_t mode) { pc_.BiosSetVideoMode(mode & 0x00FF); }
 
-void Vga::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+void Primitives::SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
   pc_.Out8(0x3C8, index);
   pc_.Out8(0x3C9, red);
   pc_.Out8(0x3C9, green);
   pc_.Out8(0x3C9, blue);
 }
 
-void Vga::GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
+void Primitives::GetPaletteEntry(uint8_t index, uint8_t& red, uint8_t& green, uint8_t& blue) {
   pc_.Out8(0x3C7, index);
   red = pc_.In8(0x3C9);
   green = pc_.In8(0x3C9);
   blue = pc_.In8(0x3C9);
 }
 
-void Vga::WaitRetrace() {
+void Primitives::WaitRetrace() {
   // The port only changes with time: instead of spinning on it, sleep until its next edge.
   while ((pc_.In8(0x3DA) & 0x08) != 0) pc_.Idle();
   while ((pc_.In8(0x3DA) & 0x08) == 0) pc_.Idle();
 }
 
-void Vga::ReadKeyExtended() { static_cast<void>(pc_.BiosReadKeyExtended()); }
+void Primitives::ReadKeyExtended() { static_cast<void>(pc_.BiosReadKeyExtended()); }
 
-uint8_t* Vga::VideoMemory() { return pc_.VideoMemory(); }
+uint8_t* Primitives::VideoMemory() { return pc_.VideoMemory(); }
 
 }  // namespace display

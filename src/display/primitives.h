@@ -1,6 +1,6 @@
 // The VGA primitives: the only routines through which the intro reaches the display and the
 // keyboard, plus the two pure helpers every effect shares.
-//   display::Vga vga(pc);  vga.SetVideoMode(0x0013);
+//   display::Primitives primitives(pc);  primitives.SetVideoMode(0x0013);
 //   display::ClearBuffer(frame);  display::CopyDwords(frame, video, 16000);
 #pragma once
 
@@ -33,10 +33,11 @@ void CopyDwords(const uint8_t* source, uint8_t* destination, uint16_t count);
 // Writes 0 into 64,000 bytes from address upward, as 32,000 16-bit stores.
 void ClearBuffer(uint8_t* address);
 
-// Display and keyboard services of the machine.
-class Vga {
+// Display and keyboard services of the machine, as the intro calls them (the PC's own card is
+// pc::Vga).
+class Primitives {
  public:
-  explicit Vga(pc::Pc& pc) : pc_(pc) {}
+  explicit Primitives(pc::Pc& pc) : pc_(pc) {}
 
   void SetVideoMode(uint16_t mode);
   void SetPaletteEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);

@@ -5,8 +5,8 @@ namespace driver {
 Intro::Intro(pc::Pc& pc)
     : pc_(pc),
       runtime_(pc.runtime()),
-      vga_(pc),
-      palette_(vga_),
+      primitives_(pc),
+      palette_(primitives_),
       starfield_(runtime_),
       logo_(FrameBuffer),
       font_(runtime_),
@@ -30,7 +30,7 @@ void Intro::Main() {
 
 void Intro::StartUp() {
   FrameBuffer = runtime_.GetMem(display::kFrameBufferBytes);
-  vga_.SetVideoMode(0x0013);
+  primitives_.SetVideoMode(0x0013);
   palette_.SetupPalette();
   logo_.BuildTables();
   starfield_.InitStars();
@@ -48,14 +48,14 @@ void Intro::ComposeFrame() {
   starfield_.FlyStars(FrameBuffer);
   logo_.DrawLogo();
   scroller_.UpdateScroller();
-  display::CopyDwords(FrameBuffer, vga_.VideoMemory(), 16000);
+  display::CopyDwords(FrameBuffer, primitives_.VideoMemory(), 16000);
 }
 
 void Intro::FrameLoop() {
   // The key test comes last, so at least one frame is always composed and shown.
   do {
     ComposeFrame();
-    vga_.WaitRetrace();
+    primitives_.WaitRetrace();
   } while (!KeyWaiting());
 }
 
@@ -64,12 +64,12 @@ void Intro::ShutDown() {
   font_.FreeFont();
   runtime_.FreeMem(starfield_.StarFieldBlock(), stars::kStarFieldBytes);
   // The key that ended the loop is consumed, so it does not reach the shell; any others stay.
-  if (KeyWaiting()) vga_.ReadKeyExtended();
+  if (KeyWaiting()) primitives_.ReadKeyExtended();
   palette_.FadeOut();
   runtime_.FreeMem(FrameBuffer, display::kFrameBufferBytes);
   FrameBuffer = nullptr;
   if (MusicPresent) music_.MusicStop();
-  vga_.SetVideoMode(0x0003);
+  primitives_.SetVideoMode(0x0003);
   runtime_.WriteLine(kFarewellLine);
 }
 

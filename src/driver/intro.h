@@ -45,7 +45,7 @@ class Intro {
 
   pc::Pc& pc_;
   pc::RuntimeServices& runtime_;
-  display::Vga vga_;
+  display::Primitives primitives_;
   display::Palette palette_;
   stars::Starfield starfield_;
   logo::Logo logo_;

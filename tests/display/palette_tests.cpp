@@ -8,16 +8,16 @@ namespace {
 // A mode-13h machine on the virtual clock with the start-up palette programmed.
 struct PaletteFixture : ::testing::Test {
   host::HeadlessSession session{pc::MachineConfig{}};
-  display::Vga vga{session.machine()};
-  display::Palette palette{vga};
+  display::Primitives primitives{session.machine()};
+  display::Palette palette{primitives};
 
   void SetUp() override {
-    vga.SetVideoMode(0x0013);
+    primitives.SetVideoMode(0x0013);
     palette.SetupPalette();
   }
   pc::Rgb6 Entry(uint8_t index) {
     pc::Rgb6 c;
-    vga.GetPaletteEntry(index, c.red, c.green, c.blue);
+    primitives.GetPaletteEntry(index, c.red, c.green, c.blue);
     return c;
   }
 };
@@ -56,8 +56,8 @@ TEST_F(PaletteFixture, RampsMatchTheirFormulasAndTheRestKeepsTheDefaultPalette) 
 }
 
 TEST_F(PaletteFixture, FadeStepsOneUnitPerPassAndEndsBlackWithTheScreenCleared) {
-  vga.SetPaletteEntry(200, 0, 0, 1);
-  std::fill_n(vga.VideoMemory(), 64000, uint8_t{7});
+  primitives.SetPaletteEntry(200, 0, 0, 1);
+  std::fill_n(primitives.VideoMemory(), 64000, uint8_t{7});
   std::vector<std::array<pc::Rgb6, 256>> passes;
   session.on_retrace = [&](int64_t, const pc::Vga& v) { passes.push_back(v.dac()); };
   palette.FadeOut();
@@ -69,7 +69,7 @@ TEST_F(PaletteFixture, FadeStepsOneUnitPerPassAndEndsBlackWithTheScreenCleared) 
   EXPECT_EQ(passes[18][1], (pc::Rgb6{0, 11, 44}));  // the trail blue loses red after 19
   EXPECT_EQ(passes[29][1], (pc::Rgb6{0, 0, 33}));   // and green after 30
   for (int i = 0; i < 256; ++i) EXPECT_EQ(Entry(static_cast<uint8_t>(i)), (pc::Rgb6{})) << i;
-  const uint8_t* video = vga.VideoMemory();
+  const uint8_t* video = primitives.VideoMemory();
   EXPECT_TRUE(std::all_of(video, video + 64000, [](uint8_t b) { return b == 0; }));
 }
 

@@ -43,16 +43,16 @@ TEST(CopyDwords, CopiesAscendingSoAnOverlapBySourceAboveActsAsAMove) {
 
 TEST(VgaPrimitives, PaletteEntriesReadBackAsWritten) {
   host::HeadlessSession session{pc::MachineConfig{}};
-  display::Vga vga(session.machine());
-  vga.SetVideoMode(0x13);
+  display::Primitives primitives(session.machine());
+  primitives.SetVideoMode(0x13);
   for (int i = 0; i < 256; ++i) {
     const auto c = static_cast<uint8_t>(i % 64);
-    vga.SetPaletteEntry(static_cast<uint8_t>(i), c, static_cast<uint8_t>(63 - c),
-                        static_cast<uint8_t>(c / 2));
+    primitives.SetPaletteEntry(static_cast<uint8_t>(i), c, static_cast<uint8_t>(63 - c),
+                               static_cast<uint8_t>(c / 2));
   }
   for (int i = 0; i < 256; ++i) {
     uint8_t r, g, b;
-    vga.GetPaletteEntry(static_cast<uint8_t>(i), r, g, b);
+    primitives.GetPaletteEntry(static_cast<uint8_t>(i), r, g, b);
     const auto c = static_cast<uint8_t>(i % 64);
     EXPECT_EQ(r, c);
     EXPECT_EQ(g, 63 - c);
@@ -62,14 +62,14 @@ TEST(VgaPrimitives, PaletteEntriesReadBackAsWritten) {
 
 TEST(VgaPrimitives, WaitRetraceReturnsAtRetraceStartsOneRefreshApart) {
   host::HeadlessSession session{pc::MachineConfig{}};
-  display::Vga vga(session.machine());
+  display::Primitives primitives(session.machine());
   auto& clock = session.clock();
-  vga.WaitRetrace();
+  primitives.WaitRetrace();
   EXPECT_EQ(clock.Now(), pc::Vga::RetraceStart(0));
-  vga.WaitRetrace();  // called during that retrace: waits for the next one
+  primitives.WaitRetrace();  // called during that retrace: waits for the next one
   EXPECT_EQ(clock.Now(), pc::Vga::RetraceStart(1));
   clock.SleepUntil(pc::Vga::RetraceStart(1) + 20'000);  // still inside the 2-line pulse
-  vga.WaitRetrace();
+  primitives.WaitRetrace();
   EXPECT_EQ(clock.Now(), pc::Vga::RetraceStart(2));
   // 70.086 Hz: 359,200 dots of 25.175 MHz.
   const double period =
