@@ -192,5 +192,82 @@ TEST_F(PlayerKitTest, TheSongStillPlaysAfterTenMinutes) {
   EXPECT_GT(Peak(48000), 1000);
 }
 
+// The PC seen through a count of the interrupt gate: every access to the FM chip's ports must
+// come with the gate held, or the timer interrupt (the audio thread in a window) could tick the
+// song between a register's index and its data.
+class GateWatch final : public pc::Pc {
+ public:
+  explicit GateWatch(pc::Machine& machine) : machine_(machine) {}
+
+  uint8_t In8(uint16_t port) override {
+    Check(port);
+    return machine_.In8(port);
+  }
+  void Out8(uint16_t port, uint8_t value) override {
+    Check(port);
+    machine_.Out8(port, value);
+  }
+  uint8_t In8Repeated(uint16_t port, uint16_t count) override {
+    Check(port);
+    return machine_.In8Repeated(port, count);
+  }
+  void OutWithWaits(std::span<const pc::PortWrite> writes, uint16_t wait_port) override {
+    for (const pc::PortWrite& write : writes) Check(write.port);
+    machine_.OutWithWaits(writes, wait_port);
+  }
+  void Cli() override {
+    ++depth_;
+    machine_.Cli();
+  }
+  void Sti() override {
+    --depth_;
+    machine_.Sti();
+  }
+  void Idle() override { machine_.Idle(); }
+  void BiosSetVideoMode(uint16_t ax) override { machine_.BiosSetVideoMode(ax); }
+  bool BiosKeystrokeWaiting() override { return machine_.BiosKeystrokeWaiting(); }
+  uint16_t BiosReadKeyExtended() override { return machine_.BiosReadKeyExtended(); }
+  pc::FarPtr DosGetVector(uint8_t number) override { return machine_.DosGetVector(number); }
+  void DosSetVector(uint8_t number, pc::FarPtr handler) override {
+    machine_.DosSetVector(number, handler);
+  }
+  pc::FarPtr ProgramAddress(pc::Routine routine, void* context) override {
+    return machine_.ProgramAddress(routine, context);
+  }
+  uint8_t* VideoMemory() override { return machine_.VideoMemory(); }
+  pc::RuntimeServices& runtime() override { return machine_.runtime(); }
+
+  int fm_accesses() const { return fm_accesses_; }
+  int ungated() const { return ungated_; }
+
+ private:
+  void Check(uint16_t port) {
+    if (port != 0x388 && port != 0x389) return;
+    ++fm_accesses_;
+    if (depth_ <= 0) ++ungated_;
+  }
+
+  pc::Machine& machine_;
+  int depth_ = 0;
+  int fm_accesses_ = 0;
+  int ungated_ = 0;
+};
+
+TEST(PlayerKitGateTest, EveryOperationReachesTheChipWithTheGateHeld) {
+  StillClock clock;
+  pc::Machine machine;
+  machine.set_clock(&clock);
+  GateWatch watch(machine);
+  PlayerKit kit(watch);
+  ASSERT_EQ(kit.Call(PlayerKit::kPresenceTest), 1);
+  ASSERT_EQ(kit.Call(PlayerKit::kInitialise, {.module = SongModule, .second_module = SongModule}),
+            1);
+  ASSERT_EQ(kit.Call(PlayerKit::kPlay, {.subsong = 0}), 1);
+  for (int tick = 0; tick < 200; ++tick) kit.Call(PlayerKit::kTick);
+  kit.Call(PlayerKit::kStop);
+  EXPECT_GT(watch.fm_accesses(), 100);
+  EXPECT_EQ(watch.ungated(), 0);
+}
+
 }  // namespace
 }  // namespace music
