@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace logo {
 
@@ -81,9 +82,9 @@ inline void WalkLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, Plot&& plot
 // Draws the line (x1, y1)-(x2, y2) in colour into buffer (320 x 200 bytes, row stride 320).
 void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer, uint8_t colour);
 
-// Writes the offsets of the line's on-screen pixels, in drawing order, from out on; returns the
-// end of what it wrote. At most max(|x2 - x1|, |y2 - y1|) + 1 offsets.
 // LineReciprocal[L] = ceil(2^31 / L) for the major lengths of lines with both ends on the screen.
+// For a numerator N it gives floor(N / L) while N times the reciprocal's rounding error stays
+// below 1: N * (L - 1) < 2^31, far above the 8 * L it is used for.
 constexpr int kLineReciprocalShift = 31;
 using LineReciprocalTable = std::array<uint32_t, kLineScreenWidth>;
 constexpr LineReciprocalTable BuildLineReciprocals() {
@@ -96,12 +97,26 @@ constexpr LineReciprocalTable BuildLineReciprocals() {
 }
 inline constexpr LineReciprocalTable LineReciprocal = BuildLineReciprocals();
 
-// A line with both ends on the screen is computed from the walk's closed form instead:
-// pixel k lies k steps along the major axis and floor((floor(L / 2) + k * S) / L) steps along
-// the minor one, the quotient taken by a multiply with L's reciprocal. Its rounding error times
-// the largest numerator (L / 2 + L * L, L <= 319) stays below 1 / L, so every quotient is the
-// walk's; without a branch on the error term, slanted lines cost no mispredictions.
-inline uint16_t* RasteriseLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint16_t* out) {
+// Eight pixels of a line side by side: their offsets, 16 bits wide and unsigned (every offset on
+// the screen is below 2^16, so sums that wrap in a lane still end on the right offset), and their
+// remainders, small and signed, whose comparisons give the masks.
+constexpr int kRasterLanes = 8;
+using RasterOffsets = uint16_t __attribute__((vector_size(2 * kRasterLanes)));
+using RasterCounts = int16_t __attribute__((vector_size(2 * kRasterLanes)));
+constexpr int kRasterSlack = kRasterLanes - 1;
+
+// Writes the offsets of the line's on-screen pixels, in drawing order, from out on; returns the
+// end of what it wrote. At most max(|x2 - x1|, |y2 - y1|) + 1 offsets, but the eight-wide
+// stores may also write up to kRasterSlack scratch entries after the returned end.
+//
+// A line with both ends on the screen is computed from the walk's closed form instead: pixel k
+// lies k steps along the major axis and floor((floor(L / 2) + k * S) / L) steps along the minor
+// one. Eight lanes hold pixels k..k+7, each with its remainder (floor(L / 2) + k * S) mod L; the
+// next eight are 8 * S = q * L + r further on, so each lane adds q minor steps and r to its
+// remainder, plus one more minor step where the remainder reaches L. The walk's branch on the
+// error term becomes a mask, and most of the logo's lines take one or two blocks.
+[[gnu::always_inline]] inline uint16_t* RasteriseLine(int16_t x1, int16_t y1, int16_t x2,
+                                                      int16_t y2, uint16_t* out) {
   if (!(x1 >= 0 && x1 < kLineScreenWidth && y1 >= 0 && y1 < kLineScreenHeight && x2 >= 0 &&
         x2 < kLineScreenWidth && y2 >= 0 && y2 < kLineScreenHeight)) {
     WalkLine(x1, y1, x2, y2, [&out](int32_t offset) { *out++ = static_cast<uint16_t>(offset); });
@@ -113,22 +128,56 @@ inline uint16_t* RasteriseLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, u
   const int32_t length_y = dy < 0 ? -dy : dy;
   const int32_t step_x = (dx > 0) - (dx < 0);
   const int32_t step_y = ((dy > 0) - (dy < 0)) * kLineScreenWidth;
-  const bool x_major = length_x > length_y;  // equal lengths walk along y
-  const int32_t major = x_major ? length_x : length_y;
-  const uint32_t minor = static_cast<uint32_t>(x_major ? length_y : length_x);
-  const int32_t major_step = x_major ? step_x : step_y;
-  const int32_t minor_step = x_major ? step_y : step_x;
-  const uint64_t reciprocal = LineReciprocal[static_cast<uint32_t>(major)];
-  uint64_t numerator = static_cast<uint64_t>(major / 2) * reciprocal;
-  const uint64_t increment = minor * reciprocal;
-  int32_t along = y1 * kLineScreenWidth + x1;
-  for (int32_t k = 0; k <= major; ++k) {
-    const auto across = static_cast<int32_t>(numerator >> kLineReciprocalShift);
-    *out++ = static_cast<uint16_t>(along + across * minor_step);
-    along += major_step;
-    numerator += increment;
+  // Equal lengths walk along y. The axes are chosen with a mask: the logo's lines turn from
+  // mostly across to mostly down too irregularly for a branch.
+  const int32_t x_major = -static_cast<int32_t>(length_x > length_y);
+  const int32_t major = length_y ^ ((length_x ^ length_y) & x_major);
+  const int32_t minor = length_x ^ length_y ^ major;
+  const int32_t major_step = step_y ^ ((step_x ^ step_y) & x_major);
+  const int32_t minor_step = step_x ^ step_y ^ major_step;
+  // A scalar in a vector expression stands for every lane (no helper returns a vector: under
+  // -m16 that would be a function with an ABI of its own).
+  const RasterCounts zero{};
+  const auto major_16 = static_cast<int16_t>(major);
+  const auto minor_step_16 = static_cast<uint16_t>(minor_step);
+
+  // Pixels 0..7: their remainders start below 8 * L, so three halving steps divide them by L.
+  const RasterCounts lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  RasterCounts remainder = static_cast<int16_t>(major / 2) + lane * static_cast<int16_t>(minor);
+  RasterOffsets offset = static_cast<uint16_t>(y1 * kLineScreenWidth + x1) +
+                         reinterpret_cast<const RasterOffsets&>(lane) *
+                             static_cast<uint16_t>(major_step);
+  const RasterCounts length = zero + major_16;
+  const RasterOffsets minor_lanes = reinterpret_cast<const RasterOffsets&>(zero) + minor_step_16;
+  RasterCounts over = remainder >= (length << 2);
+  remainder -= over & (length << 2);
+  offset += reinterpret_cast<const RasterOffsets&>(over) & (minor_lanes << 2);
+  over = remainder >= (length << 1);
+  remainder -= over & (length << 1);
+  offset += reinterpret_cast<const RasterOffsets&>(over) & (minor_lanes << 1);
+  over = remainder >= length;
+  remainder -= over & length;
+  offset += reinterpret_cast<const RasterOffsets&>(over) & minor_lanes;
+  std::memcpy(out, &offset, sizeof offset);
+  uint16_t* const end = out + major + 1;
+  if (major < kRasterLanes) return end;
+
+  const uint32_t block = kRasterLanes * static_cast<uint32_t>(minor);
+  const auto block_quotient = static_cast<int32_t>(
+      (uint64_t{block} * LineReciprocal[static_cast<uint32_t>(major)]) >> kLineReciprocalShift);
+  const RasterCounts block_remainder =
+      zero + static_cast<int16_t>(static_cast<int32_t>(block) - block_quotient * major);
+  const auto block_step =
+      static_cast<uint16_t>(kRasterLanes * major_step + block_quotient * minor_step);
+  for (out += kRasterLanes; out < end; out += kRasterLanes) {
+    remainder += block_remainder;
+    offset += block_step;
+    over = remainder >= length;
+    remainder -= over & length;
+    offset += reinterpret_cast<const RasterOffsets&>(over) & minor_lanes;
+    std::memcpy(out, &offset, sizeof offset);
   }
-  return out;
+  return end;
 }
 
 // Sets the pixels at the given offsets to colour, in order.

@@ -4,6 +4,7 @@
 //   int16_t sx = DivTrunc(Low16(180 * x3), d);
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace logo {
@@ -20,6 +21,41 @@ constexpr int16_t Low16(int32_t value) { return static_cast<int16_t>(value); }
 // 180 * 141 / -402 is -63, not -64.
 constexpr int16_t DivTrunc(int16_t dividend, int16_t divisor) {
   return static_cast<int16_t>(dividend / divisor);
+}
+
+// DivisorReciprocal[v] = ceil(2^26 / v) for divisor magnitudes v = 1..1023 (entry 0 unused).
+// For a dividend magnitude N it gives floor(N / v) while N times the reciprocal's rounding error
+// stays below 1: N * (v - 1) < 2^26 holds for every 16-bit N (at most 32,768) and v < 1024.
+constexpr int kDivisorReciprocalShift = 26;
+constexpr int kDivisorReciprocalCount = 1024;
+using DivisorReciprocalTable = std::array<uint32_t, kDivisorReciprocalCount>;
+constexpr DivisorReciprocalTable BuildDivisorReciprocals() {
+  DivisorReciprocalTable table{};
+  for (uint32_t v = 1; v < table.size(); ++v) {
+    table[v] = static_cast<uint32_t>(((uint64_t{1} << kDivisorReciprocalShift) + v - 1) / v);
+  }
+  return table;
+}
+inline constexpr DivisorReciprocalTable DivisorReciprocal = BuildDivisorReciprocals();
+
+// dividend / divisor, truncated towards zero, by a multiply, for 0 < divisor < 1024: a negative
+// product is shifted with 2^26 - 1 added, which turns the shift's floor into the truncation.
+inline int32_t DivTruncByReciprocal(int32_t dividend, uint32_t divisor) {
+  const int64_t round_up = (dividend >> 31) & ((int32_t{1} << kDivisorReciprocalShift) - 1);
+  return static_cast<int32_t>(
+      (int64_t{dividend} * DivisorReciprocal[divisor] + round_up) >> kDivisorReciprocalShift);
+}
+
+// DivTrunc by a multiply: the same quotient for every dividend and every divisor with
+// 0 < |divisor| < 1024 (the logo's lie between -680 and -121), the division itself otherwise.
+inline int16_t DivTruncFast(int16_t dividend, int16_t divisor) {
+  if (divisor < 0 && divisor > -kDivisorReciprocalCount) {
+    return Low16(-DivTruncByReciprocal(dividend, static_cast<uint32_t>(-divisor)));
+  }
+  if (divisor > 0 && divisor < kDivisorReciprocalCount) {
+    return Low16(DivTruncByReciprocal(dividend, static_cast<uint32_t>(divisor)));
+  }
+  return DivTrunc(dividend, divisor);
 }
 
 }  // namespace logo

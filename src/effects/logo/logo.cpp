@@ -1,5 +1,8 @@
 #include "effects/logo/logo.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "effects/logo/draw_line.h"
 #include "effects/logo/fixed_point.h"
 
@@ -34,14 +37,28 @@ void Logo::ScaleLogo() {
     line.x2 = Low16(kGridUnitX * (line.x2 - kModelOriginX));
     line.y2 = Low16(kGridUnitY * (line.y2 - kModelOriginY));
   }
-  // A point's projection depends on the point alone, so each distinct one is projected once.
+  // A point's projection depends on the point alone, so each distinct one is projected once;
+  // and with z = 0 the rotations split into terms of x alone and of y alone, worked out once
+  // per distinct x and per distinct y.
   point_count_ = 0;
-  auto index_of = [this](int16_t x, int16_t y) {
+  column_count_ = 0;
+  row_count_ = 0;
+  auto value_index = [](std::array<int16_t, kMaxLogoPoints>& values, int& count, int16_t v) {
+    for (int k = 0; k < count; ++k) {
+      if (values[static_cast<std::size_t>(k)] == v) return static_cast<uint16_t>(k);
+    }
+    values[static_cast<std::size_t>(count)] = v;
+    return static_cast<uint16_t>(count++);
+  };
+  auto index_of = [&](int16_t x, int16_t y) {
     for (int k = 0; k < point_count_; ++k) {
       const ScreenPoint& p = model_points_[static_cast<std::size_t>(k)];
       if (p.x == x && p.y == y) return static_cast<uint16_t>(k);
     }
-    model_points_[static_cast<std::size_t>(point_count_)] = {x, y};
+    const auto k = static_cast<std::size_t>(point_count_);
+    model_points_[k] = {x, y};
+    point_terms_[k] = {value_index(columns_, column_count_, x),
+                       value_index(rows_, row_count_, y)};
     return static_cast<uint16_t>(point_count_++);
   };
   for (std::size_t i = 0; i < LogoLines.size(); ++i) {
@@ -76,8 +93,8 @@ ScreenPoint Logo::RotateProject(int16_t x, int16_t y, int16_t z, uint8_t tilt, u
   if (d == 0) {
     return {Low16(x3 + LogoCentre.x), Low16(y3 + LogoCentre.y)};
   }
-  const int16_t sx = DivTrunc(Low16(kProjectionScale * x3), d);
-  const int16_t sy = DivTrunc(Low16(kProjectionScale * y3), d);
+  const int16_t sx = DivTruncFast(Low16(kProjectionScale * x3), d);
+  const int16_t sy = DivTruncFast(Low16(kProjectionScale * y3), d);
   return {Low16(sx + LogoCentre.x), Low16(sy + LogoCentre.y)};
 }
 
@@ -86,16 +103,42 @@ void Logo::ProjectLogo() {
   LogoCentre.y = Low16(SwayTable[SwayIndexY] + kScreenCentreY - LogoDrop);
   const int16_t distance = ZoomTable[ZoomIndex];
 
-  for (std::size_t k = 0; k < static_cast<std::size_t>(point_count_); ++k) {
-    const ScreenPoint& model = model_points_[k];
-    screen_points_[k] =
-        RotateProject(model.x, model.y, 0, TiltAngle, TurnAngle, RollAngle, distance);
+  // RotateProject with z = 0, term by term: z's terms are 0, y1 and z1 depend on y alone, and
+  // each later product has one factor of x alone or of y alone where it can.
+  const int32_t sin_tilt = SinTable[TiltAngle], cos_tilt = CosTable[TiltAngle];
+  const int32_t sin_turn = SinTable[TurnAngle], cos_turn = CosTable[TurnAngle];
+  const int32_t sin_roll = SinTable[RollAngle], cos_roll = CosTable[RollAngle];
+  for (std::size_t j = 0; j < static_cast<std::size_t>(row_count_); ++j) {
+    const int16_t y1 = Low16(m(cos_tilt, rows_[j]));
+    const int16_t z1 = Low16(m(sin_tilt, rows_[j]));
+    row_terms_[j] = {m(sin_turn, z1), m(cos_turn, z1), m(sin_roll, y1), m(cos_roll, y1)};
   }
-  TrailFrame& newest = LogoTrail[0];
-  for (std::size_t i = 0; i < LogoLines.size(); ++i) {
-    const ScreenPoint& p1 = screen_points_[line_ends_[i].first];
-    const ScreenPoint& p2 = screen_points_[line_ends_[i].second];
-    newest[i] = {p1.x, p1.y, p2.x, p2.y};
+  for (std::size_t i = 0; i < static_cast<std::size_t>(column_count_); ++i) {
+    column_terms_[i] = {m(cos_turn, columns_[i]), m(sin_turn, columns_[i])};
+  }
+  for (std::size_t k = 0; k < static_cast<std::size_t>(point_count_); ++k) {
+    const ColumnTerms& column = column_terms_[point_terms_[k].column];
+    const RowTerms& row = row_terms_[point_terms_[k].row];
+    const int16_t x2 = Low16(column.cos_turn_x - row.sin_turn_z1);
+    const int16_t z2 = Low16(column.sin_turn_x + row.cos_turn_z1);
+    const int16_t x3 = Low16(m(cos_roll, x2) - row.sin_roll_y1);
+    const int16_t y3 = Low16(m(sin_roll, x2) + row.cos_roll_y1);
+    const int16_t d = Low16(z2 - distance);
+    ScreenPoint& screen = screen_points_[k];
+    if (d == 0) {
+      screen = {Low16(x3 + LogoCentre.x), Low16(y3 + LogoCentre.y)};
+    } else {
+      screen = {Low16(DivTruncFast(Low16(kProjectionScale * x3), d) + LogoCentre.x),
+                Low16(DivTruncFast(Low16(kProjectionScale * y3), d) + LogoCentre.y)};
+    }
+  }
+  // A line is its two end points as they lie in memory: each is copied as one 32-bit word.
+  static_assert(sizeof(ScreenPoint) == 4 && offsetof(LogoLine, x2) == sizeof(ScreenPoint));
+  auto* newest = reinterpret_cast<unsigned char*>(LogoTrail[0].data());
+  for (std::size_t i = 0; i < LogoLines.size(); ++i, newest += sizeof(LogoLine)) {
+    std::memcpy(newest, &screen_points_[line_ends_[i].first], sizeof(ScreenPoint));
+    std::memcpy(newest + sizeof(ScreenPoint), &screen_points_[line_ends_[i].second],
+                sizeof(ScreenPoint));
   }
   RasterisePose();
 }
@@ -105,13 +148,18 @@ void Logo::RasterisePose() {
   uint16_t* const begin = pixels.offsets.data();
   uint16_t* out = begin;
   pixels.complete = true;
+  // A line has at most one on-screen pixel per step along its major axis, so at most 320; only
+  // near the end of the store does a line need measuring before it is rasterised.
+  constexpr int32_t kMostOnScreen = kLineScreenWidth;
   for (const LogoLine& line : LogoTrail[0]) {
-    const int32_t length_x = line.x2 > line.x1 ? line.x2 - line.x1 : line.x1 - line.x2;
-    const int32_t length_y = line.y2 > line.y1 ? line.y2 - line.y1 : line.y1 - line.y2;
-    const int32_t most = (length_x > length_y ? length_x : length_y) + 1;
-    if (most > kPosePixelCapacity - (out - begin)) {
-      pixels.complete = false;
-      break;
+    if (kPosePixelCapacity - (out - begin) < kMostOnScreen) {
+      const int32_t length_x = line.x2 > line.x1 ? line.x2 - line.x1 : line.x1 - line.x2;
+      const int32_t length_y = line.y2 > line.y1 ? line.y2 - line.y1 : line.y1 - line.y2;
+      const int32_t most = (length_x > length_y ? length_x : length_y) + 1;
+      if (most > kPosePixelCapacity - (out - begin)) {
+        pixels.complete = false;
+        break;
+      }
     }
     out = RasteriseLine(line.x1, line.y1, line.x2, line.y2, out);
   }

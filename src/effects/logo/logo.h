@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "effects/logo/draw_line.h"
 #include "effects/logo/logo_lines.h"
 #include "effects/logo/tables.h"
 
@@ -62,7 +63,7 @@ class Logo {
   // DrawLine sets them; ProjectLogo makes them for frame 1 and ShiftTrail moves them along with
   // the frames, so each pose is rasterised once. LogoTrail must change only through those two.
   struct PosePixels {
-    std::array<uint16_t, kPosePixelCapacity> offsets;
+    std::array<uint16_t, kPosePixelCapacity + kRasterSlack> offsets;  // slack for RasteriseLine
     uint16_t count;
     bool complete;  // false: the pose did not fit and is drawn line by line
   };
@@ -98,6 +99,25 @@ class Logo {
   std::array<ScreenPoint, kMaxLogoPoints> screen_points_{};
   std::array<LineEnds, kLogoLineCount> line_ends_{};
   int point_count_ = 0;
+
+  // The distinct model x values (columns) and y values (rows), each point's among them, and the
+  // rotation terms of each for the pose being projected.
+  struct PointTerms {
+    uint16_t column, row;
+  };
+  struct ColumnTerms {
+    int32_t cos_turn_x, sin_turn_x;
+  };
+  struct RowTerms {
+    int32_t sin_turn_z1, cos_turn_z1, sin_roll_y1, cos_roll_y1;
+  };
+  std::array<int16_t, kMaxLogoPoints> columns_{};
+  std::array<int16_t, kMaxLogoPoints> rows_{};
+  std::array<PointTerms, kMaxLogoPoints> point_terms_{};
+  std::array<ColumnTerms, kMaxLogoPoints> column_terms_{};
+  std::array<RowTerms, kMaxLogoPoints> row_terms_{};
+  int column_count_ = 0;
+  int row_count_ = 0;
 
   std::array<PosePixels, kTrailLength> pose_pixels_{};
   std::size_t newest_slot_ = 0;

@@ -34,6 +34,15 @@ inline void PlotStar(const Star& s, uint8_t* destination) {
   }
 }
 
+// PlotStar without a branch on the width, which is random from star to star: the second byte is
+// the right-hand pixel of a wide star and the star's own pixel again for a narrow one.
+inline void PlotStarUnbranched(const Star& s, uint8_t* destination) {
+  const auto colour = static_cast<uint8_t>(s.depth + Starfield::kColourOffset);
+  uint8_t* pixel = destination + (s.y * display::ScreenWidth + s.x);
+  pixel[0] = colour;
+  pixel[s.depth <= Starfield::kWideDepth ? 1 : 0] = colour;
+}
+
 }  // namespace
 
 uint16_t Starfield::RandomInt(uint16_t n) {
@@ -98,10 +107,11 @@ void Starfield::FlyStars(uint8_t* destination) {
   assert(StarField != nullptr);
   std::array<int16_t, kStarCount> arrived;
   int arrivals = 0;
+  Star* const field = StarField;  // held here: the pixel stores could alias the member
   for (int n = 1; n <= kStarCount; ++n) {
-    Star& s = StarField[n - 1];
+    Star& s = field[n - 1];
     if (ProjectStar(s)) {
-      PlotStar(s, destination);
+      PlotStarUnbranched(s, destination);
     } else {
       RespawnStar(n);
     }

@@ -42,14 +42,13 @@ inline constexpr ReciprocalTable ProjectionReciprocal = BuildReciprocals();
 
 // (100 * direction) / depth in signed 32-bit arithmetic, truncated toward zero, for the values a
 // star can hold (|direction| <= 50, depth 1..100), by a multiply with the depth's reciprocal:
-// the rounding error of the reciprocal, times 50, stays below 1/depth, so the floor never moves.
-// The sign is applied with masks: directions come in random signs, which a branch mispredicts.
+// the rounding error of the reciprocal, times 50, stays below 1/depth, so the floor of the
+// magnitude never moves. A negative product is shifted with 2^16 - 1 added, which turns the
+// shift's floor into the division's truncation without a branch on the random signs.
 inline int32_t ProjectionOffset(int32_t direction, int32_t depth) {
-  const int32_t sign = direction >> 31;  // all ones for a negative direction
-  const int32_t magnitude = (direction ^ sign) - sign;
-  const int32_t quotient =
-      (magnitude * ProjectionReciprocal[static_cast<uint32_t>(depth)]) >> kReciprocalShift;
-  return (quotient ^ sign) - sign;
+  const int32_t round_up = (direction >> 31) & ((int32_t{1} << kReciprocalShift) - 1);
+  return (direction * ProjectionReciprocal[static_cast<uint32_t>(depth)] + round_up) >>
+         kReciprocalShift;
 }
 
 class Starfield {

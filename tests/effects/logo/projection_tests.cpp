@@ -134,18 +134,24 @@ TEST_F(LogoProjectionTest, EveryFrameOfTheMotion) {
   EXPECT_LE(max_y, 216);
 }
 
+// ProjectLogo works the rotations out term by term; every end point must still be RotateProject's,
+// in every frame of the drop and of the motion at rest, and with a roll as well.
 TEST_F(LogoProjectionTest, ProjectLogoProjectsBothEndsOfEveryLine) {
   logo_.PrimeTrail();
-  for (int frame = 1; frame <= 123; ++frame) logo_.AdvancePose();
-  logo_.ProjectLogo();
-  const int16_t distance = logo_.ZoomTable[logo_.ZoomIndex];
-  for (std::size_t i = 0; i < logo_.LogoLines.size(); ++i) {
-    const LogoLine& model = logo_.LogoLines[i];
-    const ScreenPoint p1 =
-        logo_.RotateProject(model.x1, model.y1, 0, logo_.TiltAngle, logo_.TurnAngle, 0, distance);
-    const ScreenPoint p2 =
-        logo_.RotateProject(model.x2, model.y2, 0, logo_.TiltAngle, logo_.TurnAngle, 0, distance);
-    EXPECT_EQ(logo_.LogoTrail[0][i], (LogoLine{p1.x, p1.y, p2.x, p2.y})) << "line " << i + 1;
+  for (int frame = 1; frame <= 300 + 256 + 8; ++frame) {
+    if (frame > 300 + 256) logo_.RollAngle = static_cast<uint8_t>(31 * frame);
+    logo_.ProjectLogo();
+    const int16_t distance = logo_.ZoomTable[logo_.ZoomIndex];
+    for (std::size_t i = 0; i < logo_.LogoLines.size(); ++i) {
+      const LogoLine& model = logo_.LogoLines[i];
+      const ScreenPoint p1 = logo_.RotateProject(model.x1, model.y1, 0, logo_.TiltAngle,
+                                                 logo_.TurnAngle, logo_.RollAngle, distance);
+      const ScreenPoint p2 = logo_.RotateProject(model.x2, model.y2, 0, logo_.TiltAngle,
+                                                 logo_.TurnAngle, logo_.RollAngle, distance);
+      ASSERT_EQ(logo_.LogoTrail[0][i], (LogoLine{p1.x, p1.y, p2.x, p2.y}))
+          << "frame " << frame << ", line " << i + 1;
+    }
+    logo_.AdvancePose();
   }
   EXPECT_EQ(logo_.LogoPointCount(), 141) << "distinct end points, each projected once";
 }
