@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/common/file_extension.h"
+
 namespace host {
 
 namespace {
@@ -46,20 +48,6 @@ bool ParseSeconds(std::string_view text, double& out) {
   if (value <= 0 || value > static_cast<double>(kMaxSeconds)) return false;
   out = value;
   return true;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
-}
-
-// A file name's extension in lower case, empty when it has none ("a.b/c", ".dro").
-std::string Extension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  const bool named = dot != std::string::npos && dot + 1 < path.size() &&
-                     (slash == std::string::npos || dot > slash + 1);
-  return named ? Lower(path.substr(dot + 1)) : "";
 }
 
 // What an option does with its value: empty when it took it, else why not (after "'VALUE' ").
@@ -113,7 +101,7 @@ const std::array kOptions = {
                [](Options& o, const std::string& v) { return NotEmpty(o.audio_path, v); }},
     OptionSpec{"opl-log", "FILE.dro",
                [](Options& o, const std::string& v) {
-                 if (Extension(v) != "dro") {
+                 if (FileExtension(v) != "dro") {
                    return std::string("does not end in .dro (a DOSBox Raw OPL file)");
                  }
                  o.opl_log_path = v;
@@ -123,7 +111,7 @@ const std::array kOptions = {
                [](Options& o, const std::string&) { return (o.sound = false, std::string()); }},
     OptionSpec{"record", "FILE",
                [](Options& o, const std::string& v) {
-                 const std::string ext = Extension(v);
+                 const std::string ext = FileExtension(v);
                  if (ext != "mp4" && ext != "mkv" && ext != "webm") {
                    return std::string("does not end in .mp4, .mkv or .webm");
                  }

@@ -2,22 +2,10 @@
 
 #include <initializer_list>
 
+#include "host/common/file_extension.h"
 #include "pc/vga.h"
 
 namespace host {
-
-namespace {
-
-std::string LowerExtension(const std::string& file_name) {
-  const size_t slash = file_name.find_last_of('/');
-  const size_t dot = file_name.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-  std::string ext = file_name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext;
-}
-
-}  // namespace
 
 std::vector<std::string> FfmpegArguments(const std::string& file_name, const std::string& output,
                                          int width, int height, int sample_rate, int fps) {
@@ -41,7 +29,7 @@ std::vector<std::string> FfmpegArguments(const std::string& file_name, const std
   add({"-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709"});
   add({"-color_range", "tv"});
   if (fps > 0) add({"-vf", "fps=" + std::to_string(fps)});
-  const std::string ext = LowerExtension(file_name);
+  const std::string ext = FileExtension(file_name);
   if (ext == "webm") {
     // VP9's real-time mode: the good-quality modes run at a third of real time on two cores.
     add({"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "realtime"});
