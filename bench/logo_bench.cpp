@@ -12,14 +12,14 @@ namespace {
 void BM_DrawLogo(benchmark::State& state) {
   std::vector<uint8_t> buffer(64001);
   uint8_t* frame_buffer = buffer.data();
-  logo::Logo logo(frame_buffer);
+  logo::Logo logo;
   logo.BuildTables();
   logo.ScaleLogo();
   logo.PrimeTrail();
   // Start with the logo on screen, as it is for all but the first few seconds.
   for (int frame = 1; frame <= 300; ++frame) logo.AdvancePose();
   for (auto _ : state) {
-    logo.DrawLogo();
+    logo.DrawLogo(frame_buffer);
     benchmark::DoNotOptimize(buffer.data());
     benchmark::ClobberMemory();
   }
@@ -27,8 +27,7 @@ void BM_DrawLogo(benchmark::State& state) {
 BENCHMARK(BM_DrawLogo);
 
 void BM_ProjectLogo(benchmark::State& state) {
-  uint8_t* frame_buffer = nullptr;
-  logo::Logo logo(frame_buffer);
+  logo::Logo logo;
   logo.BuildTables();
   logo.ScaleLogo();
   logo.PrimeTrail();

@@ -16,13 +16,13 @@ void BM_UpdateScroller(benchmark::State& state) {
   font.LoadFont();
   std::vector<uint8_t> frame(display::kFrameBufferBytes, 0);
   uint8_t* frame_buffer = frame.data();
-  scroller::Scroller scroller(machine.runtime(), font, frame_buffer);
+  scroller::Scroller scroller(machine.runtime(), font);
   scroller.InitScroller();
   // Fill the strip with text first, so the copy has both transparent and opaque bytes.
-  for (int i = 0; i < 200; ++i) scroller.UpdateScroller();
+  for (int i = 0; i < 200; ++i) scroller.UpdateScroller(frame_buffer);
 
   for (auto _ : state) {
-    scroller.UpdateScroller();
+    scroller.UpdateScroller(frame_buffer);
     benchmark::DoNotOptimize(frame_buffer);
     benchmark::ClobberMemory();
   }

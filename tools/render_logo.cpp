@@ -164,14 +164,13 @@ Image RenderFrame(const std::vector<uint8_t>& frame) {
 template <typename Keep>
 void DrawFrames(int last, Keep keep) {
   std::vector<uint8_t> frame_buffer(64001);
-  uint8_t* buffer = frame_buffer.data();
-  logo::Logo logo(buffer);
+  logo::Logo logo;
   logo.BuildTables();
   logo.ScaleLogo();
   logo.PrimeTrail();
   for (int n = 1; n <= last; ++n) {
     std::fill(frame_buffer.begin(), frame_buffer.end() - 1, uint8_t{0});
-    logo.DrawLogo();
+    logo.DrawLogo(frame_buffer.data());
     keep(n, frame_buffer);
   }
 }

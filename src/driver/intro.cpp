@@ -8,9 +8,8 @@ Intro::Intro(pc::Pc& pc)
       primitives_(pc),
       palette_(primitives_),
       starfield_(runtime_),
-      logo_(FrameBuffer),
       font_(runtime_),
-      scroller_(runtime_, font_, FrameBuffer),
+      scroller_(runtime_, font_),
       music_(pc) {}
 
 bool Intro::KeyWaiting() { return pc_.BiosKeystrokeWaiting(); }
@@ -46,8 +45,8 @@ void Intro::ComposeFrame() {
   // age run as one walk over the stars.
   display::ClearBuffer(FrameBuffer);
   starfield_.FlyStars(FrameBuffer);
-  logo_.DrawLogo();
-  scroller_.UpdateScroller();
+  logo_.DrawLogo(FrameBuffer);
+  scroller_.UpdateScroller(FrameBuffer);
   display::CopyDwords(FrameBuffer, primitives_.VideoMemory(), 16000);
 }
 

@@ -144,9 +144,9 @@ constexpr int kRasterSlack = kRasterLanes - 1;
   // Pixels 0..7: their remainders start below 8 * L, so three halving steps divide them by L.
   const RasterCounts lane = {0, 1, 2, 3, 4, 5, 6, 7};
   RasterCounts remainder = static_cast<int16_t>(major / 2) + lane * static_cast<int16_t>(minor);
-  RasterOffsets offset = static_cast<uint16_t>(y1 * kLineScreenWidth + x1) +
-                         reinterpret_cast<const RasterOffsets&>(lane) *
-                             static_cast<uint16_t>(major_step);
+  RasterOffsets offset =
+      static_cast<uint16_t>(y1 * kLineScreenWidth + x1) +
+      reinterpret_cast<const RasterOffsets&>(lane) * static_cast<uint16_t>(major_step);
   const RasterCounts length = zero + major_16;
   const RasterOffsets minor_lanes = reinterpret_cast<const RasterOffsets&>(zero) + minor_step_16;
   RasterCounts over = remainder >= (length << 2);

@@ -42,8 +42,8 @@ inline constexpr DivisorReciprocalTable DivisorReciprocal = BuildDivisorReciproc
 // product is shifted with 2^26 - 1 added, which turns the shift's floor into the truncation.
 inline int32_t DivTruncByReciprocal(int32_t dividend, uint32_t divisor) {
   const int64_t round_up = (dividend >> 31) & ((int32_t{1} << kDivisorReciprocalShift) - 1);
-  return static_cast<int32_t>(
-      (int64_t{dividend} * DivisorReciprocal[divisor] + round_up) >> kDivisorReciprocalShift);
+  return static_cast<int32_t>((int64_t{dividend} * DivisorReciprocal[divisor] + round_up) >>
+                              kDivisorReciprocalShift);
 }
 
 // DivTrunc by a multiply: the same quotient for every dividend and every divisor with

@@ -22,7 +22,7 @@ constexpr uint8_t kTurnStep = 3;
 
 }  // namespace
 
-Logo::Logo(uint8_t* const& frame_buffer) : LogoLines(LogoDrawing()), frame_buffer_(frame_buffer) {}
+Logo::Logo() : LogoLines(LogoDrawing()) {}
 
 void Logo::BuildTables() {
   FillTables(SinTable, CosTable, ZoomTable, SwayTable, SwingTable);
@@ -57,8 +57,7 @@ void Logo::ScaleLogo() {
     }
     const auto k = static_cast<std::size_t>(point_count_);
     model_points_[k] = {x, y};
-    point_terms_[k] = {value_index(columns_, column_count_, x),
-                       value_index(rows_, row_count_, y)};
+    point_terms_[k] = {value_index(columns_, column_count_, x), value_index(rows_, row_count_, y)};
     return static_cast<uint16_t>(point_count_++);
   };
   for (std::size_t i = 0; i < LogoLines.size(); ++i) {
@@ -198,24 +197,24 @@ void Logo::AdvancePose() {
   }
 }
 
-void Logo::DrawLogo() {
+void Logo::DrawLogo(uint8_t* frame) {
   ShiftTrail();
   ProjectLogo();
   // Oldest pose first in colour 5 (black), newest last in colour 1, so the newest stays on top.
-  for (int n = kTrailLength; n > 0; --n) DrawPose(n);
+  for (int n = kTrailLength; n > 0; --n) DrawPose(n, frame);
   AdvancePose();
 }
 
 // Trail frame n in colour n: its stored pixels, which are DrawLine's for each of its lines.
-void Logo::DrawPose(int n) {
+void Logo::DrawPose(int n, uint8_t* frame) {
   const auto colour = static_cast<uint8_t>(n);
   const PosePixels& pixels = TrailPixels(n);
   if (pixels.complete) {
-    ScatterPixels(pixels.offsets.data(), pixels.count, frame_buffer_, colour);
+    ScatterPixels(pixels.offsets.data(), pixels.count, frame, colour);
     return;
   }
   for (const LogoLine& line : LogoTrail[static_cast<std::size_t>(n - 1)]) {
-    DrawLine(line.x1, line.y1, line.x2, line.y2, frame_buffer_, colour);
+    DrawLine(line.x1, line.y1, line.x2, line.y2, frame, colour);
   }
 }
 

@@ -1,8 +1,8 @@
 // The vector logo: its model, the 3-D rotation and perspective projection of the current pose,
 // the store of the last five projected poses and the per-frame drawing of that motion trail.
-//   logo::Logo logo(frame_buffer);   // keeps a reference to the pointer, read at every DrawLogo
+//   logo::Logo logo;
 //   logo.BuildTables(); logo.ScaleLogo(); logo.PrimeTrail();
-//   each frame: logo.DrawLogo();
+//   each frame: logo.DrawLogo(frame_buffer);   // the 320 x 200 picture it draws into
 #pragma once
 
 #include <array>
@@ -33,12 +33,12 @@ using TrailFrame = std::array<LogoLine, kLogoLineCount>;
 
 class Logo {
  public:
-  explicit Logo(uint8_t* const& frame_buffer);
+  Logo();
 
   void BuildTables();
   void ScaleLogo();  // also notes which end points the lines share
   void PrimeTrail();
-  void DrawLogo();
+  void DrawLogo(uint8_t* frame);
 
   ScreenPoint RotateProject(int16_t x, int16_t y, int16_t z, uint8_t tilt, uint8_t turn,
                             uint8_t roll, int16_t distance) const;
@@ -87,9 +87,7 @@ class Logo {
     return (newest_slot_ + static_cast<std::size_t>(n) - 1) % kTrailLength;
   }
   void RasterisePose();
-  void DrawPose(int n);
-
-  uint8_t* const& frame_buffer_;
+  void DrawPose(int n, uint8_t* frame);
 
   // The distinct model points and, per line, the indexes of its two ends among them.
   struct LineEnds {

@@ -76,13 +76,13 @@ void Scroller::InitScroller() {
   ScrollTimer = 0;
 }
 
-void Scroller::UpdateScroller() {
+void Scroller::UpdateScroller(uint8_t* frame) {
   ++ScrollTimer;
   if (ScrollTimer >= kCharacterFrames) PutNextChar();
 
   for (int r = 0; r < kStripRows; ++r) {
     BlitTransparent(ScrollBuffer + r * kStripStride,
-                    frame_buffer_ + (kScreenRow + r) * display::ScreenWidth, kVisibleColumns, 0);
+                    frame + (kScreenRow + r) * display::ScreenWidth, kVisibleColumns, 0);
   }
   // In place, two bytes down: the ascending 32-bit copy reads every byte before overwriting it.
   for (int r = 0; r < kStripRows; ++r) {

@@ -1,7 +1,7 @@
 // The one-line text scroller on screen rows 172..188, in front of the stars and the logo.
-//   scroller::Scroller scroller(runtime, font, frame_buffer);   // after font.LoadFont()
+//   scroller::Scroller scroller(runtime, font);   // after font.LoadFont()
 //   scroller.InitScroller();
-//   scroller.UpdateScroller();     // every frame, after the logo, before the copy to the screen
+//   scroller.UpdateScroller(frame_buffer);   // every frame, after the logo, before the copy
 //   scroller.FreeScroller();       // at shutdown, before font.FreeFont()
 #pragma once
 
@@ -32,16 +32,14 @@ class Scroller {
   static constexpr uint8_t kNarrowMarkTimer = 3;  // ". , : /" take 7 frames instead of 10
   static constexpr uint8_t kMarkColour = 113;
 
-  // frame_buffer is the driver's FrameBuffer pointer, read at every update.
-  Scroller(pc::RuntimeServices& runtime, const Font& font, uint8_t* const& frame_buffer)
-      : Scroller(runtime, font, frame_buffer, std::string_view(ScrollText, kScrollTextLength)) {}
+  Scroller(pc::RuntimeServices& runtime, const Font& font)
+      : Scroller(runtime, font, std::string_view(ScrollText, kScrollTextLength)) {}
   // Scrolls text instead of ScrollText (characters 1..text.size()); text must outlive it.
-  Scroller(pc::RuntimeServices& runtime, const Font& font, uint8_t* const& frame_buffer,
-           std::string_view text)
-      : runtime_(runtime), font_(font), frame_buffer_(frame_buffer), text_(text) {}
+  Scroller(pc::RuntimeServices& runtime, const Font& font, std::string_view text)
+      : runtime_(runtime), font_(font), text_(text) {}
 
   void InitScroller();
-  void UpdateScroller();
+  void UpdateScroller(uint8_t* frame);  // frame: the 320 x 200 picture it draws into
   void FreeScroller();
   void PutNextChar();
 
@@ -55,7 +53,6 @@ class Scroller {
 
   pc::RuntimeServices& runtime_;
   const Font& font_;
-  uint8_t* const& frame_buffer_;
   std::string_view text_;
 };
 

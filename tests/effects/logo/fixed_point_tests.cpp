@@ -47,8 +47,8 @@ TEST(LogoFixedPoint, DivisionByReciprocalEqualsTheTruncatingDivision) {
   struct Case {
     int16_t dividend, divisor, expected;
   };
-  const Case beyond[] = {{32767, 1024, 31},     {-32768, -1024, 32},     {32767, -32768, 0},
-                         {-32768, -32768, 1},   {-32768, 1, -32768},     {-32768, -1, -32768},
+  const Case beyond[] = {{32767, 1024, 31},      {-32768, -1024, 32},     {32767, -32768, 0},
+                         {-32768, -32768, 1},    {-32768, 1, -32768},     {-32768, -1, -32768},
                          {180 * 141, -402, -63}, {-(180 * 141), -402, 63}};
   for (const Case& c : beyond) {
     EXPECT_EQ(DivTruncFast(c.dividend, c.divisor), c.expected) << c.dividend << " / " << c.divisor;

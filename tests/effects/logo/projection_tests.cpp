@@ -16,9 +16,7 @@ class LogoProjectionTest : public ::testing::Test {
     logo_.ScaleLogo();
   }
 
-  std::vector<uint8_t> buffer_ = std::vector<uint8_t>(64001);
-  uint8_t* frame_ = buffer_.data();
-  Logo logo_{frame_};
+  Logo logo_;
 };
 
 TEST_F(LogoProjectionTest, ScaleLogoTurnsGridPointsIntoModelPoints) {

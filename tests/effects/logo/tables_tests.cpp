@@ -33,8 +33,7 @@ class LogoTablesTest : public ::testing::Test {
  protected:
   void SetUp() override { logo_.BuildTables(); }
 
-  uint8_t* frame_ = nullptr;
-  Logo logo_{frame_};
+  Logo logo_;
 };
 
 TEST_F(LogoTablesTest, EveryEntryMatchesTheDefinition) {

@@ -24,7 +24,7 @@ class LogoTrailTest : public ::testing::Test {
 
   std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kPictureBytes + 1);
   uint8_t* frame_ = buffer_.data();
-  Logo logo_{frame_};
+  Logo logo_;
 };
 
 TEST_F(LogoTrailTest, PrimeTrailFillsAllFiveFramesWithTheStartPose) {
@@ -54,7 +54,7 @@ TEST_F(LogoTrailTest, FirstFrameShowsFiveCoincidingCopiesInTheNewestColour) {
   for (int frame = 1; frame <= 300; ++frame) logo_.AdvancePose();
   logo_.PrimeTrail();
   ClearFrame();
-  logo_.DrawLogo();
+  logo_.DrawLogo(frame_);
   const auto set = std::count_if(buffer_.begin(), buffer_.begin() + kPictureBytes,
                                  [](uint8_t p) { return p != 0; });
   const auto newest = std::count(buffer_.begin(), buffer_.begin() + kPictureBytes, uint8_t{1});
@@ -63,17 +63,14 @@ TEST_F(LogoTrailTest, FirstFrameShowsFiveCoincidingCopiesInTheNewestColour) {
   EXPECT_EQ(buffer_[kPictureBytes], 0) << "the spare byte is never drawn";
 }
 
-TEST_F(LogoTrailTest, DrawLogoDrawsIntoTheBufferSetAfterConstruction) {
-  std::vector<uint8_t> later(kPictureBytes + 1);
-  uint8_t* pointer = nullptr;
-  Logo logo(pointer);
-  logo.BuildTables();
-  logo.ScaleLogo();
-  logo.PrimeTrail();
-  for (int frame = 1; frame <= 300; ++frame) logo.AdvancePose();
-  pointer = later.data();
-  logo.DrawLogo();
-  EXPECT_GT(std::count(later.begin(), later.end(), uint8_t{1}), 0);
+TEST_F(LogoTrailTest, DrawLogoDrawsIntoThePictureItIsGivenAlone) {
+  std::vector<uint8_t> other(kPictureBytes + 1);
+  for (int frame = 1; frame <= 300; ++frame) logo_.AdvancePose();
+  ClearFrame();
+  logo_.DrawLogo(other.data());
+  EXPECT_GT(std::count(other.begin(), other.end(), uint8_t{1}), 0);
+  EXPECT_EQ(std::count(buffer_.begin(), buffer_.end(), uint8_t{0}),
+            static_cast<std::ptrdiff_t>(buffer_.size()));
 }
 
 // The composed picture is the five poses drawn alone, each pixel taking the colour of the newest
@@ -81,7 +78,7 @@ TEST_F(LogoTrailTest, DrawLogoDrawsIntoTheBufferSetAfterConstruction) {
 TEST_F(LogoTrailTest, NewestPoseStaysOnTop) {
   for (int frame = 1; frame <= 330; ++frame) {
     ClearFrame();
-    logo_.DrawLogo();
+    logo_.DrawLogo(frame_);
   }
   std::vector<std::vector<uint8_t>> alone(kTrailLength, std::vector<uint8_t>(kPictureBytes));
   for (std::size_t n = 0; n < kTrailLength; ++n) {
@@ -119,7 +116,7 @@ std::vector<uint8_t> DrawnLineByLine(const Logo& logo) {
 TEST_F(LogoTrailTest, EveryFrameEqualsTheFivePosesDrawnLineByLine) {
   for (int frame = 1; frame <= 300 + 256 + kTrailLength; ++frame) {
     ClearFrame();
-    logo_.DrawLogo();
+    logo_.DrawLogo(frame_);
     ASSERT_TRUE(buffer_ == DrawnLineByLine(logo_)) << "frame " << frame;
     for (int n = 1; n <= kTrailLength; ++n) {
       ASSERT_TRUE(logo_.TrailPixels(n).complete) << "frame " << frame << " pose " << n;
@@ -130,8 +127,7 @@ TEST_F(LogoTrailTest, EveryFrameEqualsTheFivePosesDrawnLineByLine) {
 // A drawing far larger than the logo's: its poses overflow the pixel store and are drawn from
 // their end points instead, with the same pictures.
 TEST_F(LogoTrailTest, PoseTooLargeForItsPixelStoreIsStillDrawnExactly) {
-  uint8_t* frame = buffer_.data();
-  Logo big(frame);
+  Logo big;
   big.BuildTables();
   for (LogoLine& line : big.LogoLines) line = {0, 0, kGridMaxX, kGridMaxY};
   big.LogoLines[5] = {kGridMaxX, 0, 0, kGridMaxY};
@@ -141,7 +137,7 @@ TEST_F(LogoTrailTest, PoseTooLargeForItsPixelStoreIsStillDrawnExactly) {
   bool overflowed = false;
   for (int f = 1; f <= 8; ++f) {
     ClearFrame();
-    big.DrawLogo();
+    big.DrawLogo(frame_);
     overflowed = overflowed || !big.TrailPixels(1).complete;
     ASSERT_TRUE(buffer_ == DrawnLineByLine(big)) << "frame " << f;
   }
@@ -151,11 +147,11 @@ TEST_F(LogoTrailTest, PoseTooLargeForItsPixelStoreIsStillDrawnExactly) {
 TEST_F(LogoTrailTest, DrawLogoShiftsProjectsAndAdvancesOncePerFrame) {
   const TrailFrame primed = logo_.LogoTrail[0];
   ClearFrame();
-  logo_.DrawLogo();  // frame 1 shows the start pose once more
+  logo_.DrawLogo(frame_);  // frame 1 shows the start pose once more
   EXPECT_EQ(logo_.LogoTrail[0], primed);
   EXPECT_EQ(logo_.ZoomIndex, 1);
   EXPECT_EQ(logo_.LogoDrop, 299);
-  logo_.DrawLogo();
+  logo_.DrawLogo(frame_);
   EXPECT_NE(logo_.LogoTrail[0], primed);
   EXPECT_EQ(logo_.LogoTrail[1], primed);
   EXPECT_EQ(logo_.LogoTrail[4], primed);

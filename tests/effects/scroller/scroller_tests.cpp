@@ -95,8 +95,6 @@ class ScrollerTest : public ::testing::Test {
     font_.LoadFont();
     frame_.resize(kFrameBytes);
     for (size_t i = 0; i < frame_.size(); ++i) frame_[i] = static_cast<uint8_t>(i % 251 + 3);
-    // Set after construction: the scroller reads the driver's pointer when it draws.
-    frame_buffer_ = frame_.data();
   }
 
   uint8_t Screen(int x, int y) const { return frame_[static_cast<size_t>(y * 320 + x)]; }
@@ -105,10 +103,10 @@ class ScrollerTest : public ::testing::Test {
   }
 
   // Updates until the next character has been put into the strip; returns the frames taken.
-  static int FramesToNextChar(Scroller& scroller) {
+  int FramesToNextChar(Scroller& scroller) {
     const int16_t position = scroller.ScrollPosition;
     for (int frames = 1; frames <= 20; ++frames) {
-      scroller.UpdateScroller();
+      scroller.UpdateScroller(frame_.data());
       if (scroller.ScrollPosition != position) return frames;
     }
     return -1;
@@ -118,14 +116,13 @@ class ScrollerTest : public ::testing::Test {
   pc::Runtime& runtime_ = machine_.runtime();
   Font font_{runtime_};
   std::vector<uint8_t> frame_;
-  uint8_t* frame_buffer_ = nullptr;
-  Scroller scroller_{runtime_, font_, frame_buffer_};
+  Scroller scroller_{runtime_, font_};
 };
 
 class ScrollerTextTest : public ScrollerTest {
  protected:
   void Use(std::string_view text) {
-    text_.emplace(runtime_, font_, frame_buffer_, text);
+    text_.emplace(runtime_, font_, text);
     text_->InitScroller();
   }
   std::optional<Scroller> text_;
@@ -173,16 +170,16 @@ TEST_F(ScrollerTest, FirstCharacterShowsInTheEleventhFrame) {
   scroller_.InitScroller();
   const std::vector<uint8_t> untouched = frame_;
   for (int frame = 1; frame <= 9; ++frame) {
-    scroller_.UpdateScroller();
+    scroller_.UpdateScroller(frame_.data());
     ASSERT_EQ(frame_, untouched) << "frame " << frame;
     ASSERT_EQ(scroller_.ScrollPosition, 1);
   }
-  scroller_.UpdateScroller();
+  scroller_.UpdateScroller(frame_.data());
   EXPECT_EQ(frame_, untouched) << "frame 10";
   EXPECT_EQ(scroller_.ScrollPosition, 2);
   EXPECT_EQ(scroller_.ScrollTimer, 0);
 
-  scroller_.UpdateScroller();
+  scroller_.UpdateScroller(frame_.data());
   const std::array<uint8_t, 16 * 17> cell = ExpectedCell(ScrollText[0]);
   bool shows_something = false;
   for (int y = 0; y < 200; ++y) {
@@ -205,7 +202,7 @@ TEST_F(ScrollerTest, StaysInsideItsRowsAndKeepsTheBlankColumns) {
   scroller_.InitScroller();
   const std::vector<uint8_t> untouched = frame_;
   for (int frame = 1; frame <= 4400; ++frame) {
-    scroller_.UpdateScroller();
+    scroller_.UpdateScroller(frame_.data());
     for (int r = 0; r < 17; ++r) {
       ASSERT_EQ(Strip(336, r), 0) << "frame " << frame << ", row " << r;
       ASSERT_EQ(Strip(337, r), 0) << "frame " << frame << ", row " << r;
@@ -238,9 +235,9 @@ TEST_F(ScrollerTextTest, ShowsTheTextAtItsAdvances) {
     put_frame.push_back(i == 0 ? 10 : put_frame.back() + (IsNarrowMark(text[i - 1]) ? 7 : 10));
   }
   const int shown_frame = put_frame.back() + 1;
-  for (int frame = 1; frame < shown_frame; ++frame) text_->UpdateScroller();
+  for (int frame = 1; frame < shown_frame; ++frame) text_->UpdateScroller(frame_.data());
   std::fill(frame_.begin(), frame_.end(), 0);  // as the driver clears every frame
-  text_->UpdateScroller();
+  text_->UpdateScroller(frame_.data());
 
   std::vector<uint8_t> expected(17 * 320, 0);
   for (size_t i = 0; i < text.size(); ++i) {
