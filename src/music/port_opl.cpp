@@ -17,6 +17,9 @@ constexpr std::array<uint8_t, 9> kOperator{0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0
 }  // namespace
 
 void PortOpl::Write(uint8_t reg, uint8_t value) {
+  if (reg != kTimerControl && known_[reg] && written_[reg] == value) return;
+  known_[reg] = true;
+  written_[reg] = value;
   const pc::PortWrite writes[] = {{kAddressPort, reg, kReadsAfterAddress},
                                   {kDataPort, value, kReadsAfterData}};
   pc_.OutWithWaits(writes, kAddressPort);

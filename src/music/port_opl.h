@@ -5,6 +5,7 @@
 //   uint8_t status = opl.Status();
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "music/opl_sink.h"
@@ -19,6 +20,9 @@ class PortOpl final : public OplSink {
 
   explicit PortOpl(pc::Pc& pc) : pc_(pc) {}
 
+  // A write that would leave the register as it is, is skipped: it changes nothing in the chip
+  // (a key-on acts on the bit's change, not on the write) but costs 41 bus reads. The timer
+  // control register acts on every write and always goes out.
   void Write(uint8_t reg, uint8_t value) override;
   // The chip has no reset a program can reach: key every channel off with the fastest release
   // on both operators, and leave rhythm mode.
@@ -29,7 +33,12 @@ class PortOpl final : public OplSink {
   uint8_t Wait(uint16_t reads) { return pc_.In8Repeated(kAddressPort, reads); }
 
  private:
+  static constexpr uint8_t kTimerControl = 0x04;
+
   pc::Pc& pc_;
+  // The chip's registers as last written; nothing is known of them before the first write.
+  std::array<uint8_t, 256> written_{};
+  std::array<bool, 256> known_{};
 };
 
 }  // namespace music

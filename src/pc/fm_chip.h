@@ -75,7 +75,7 @@ class FmChip {
   // window, WAV files, recordings): the core's samples times kOutputGain / kGainUnit, held to
   // the 16-bit range. Set so that the song's loudest moment peaks near -1 dBFS.
   static constexpr int32_t kGainUnit = 4096;
-  static constexpr int32_t kOutputGain = 11840;  // x2.89, +9.2 dB
+  static constexpr int32_t kOutputGain = 8748;  // x2.14, +6.6 dB
 
   // Renders mono 16-bit samples of the card's output (silence when there is no card).
   void Render(int16_t* out, size_t frames);

@@ -95,7 +95,7 @@ TEST_F(OutputFailure, AFullDiskEndsWithCode2NamingTheFileAndLeavesNothingIncompl
   const std::string binary = VELMORA_BINARY;
   const Case cases[] = {
       {"--headless --frames 700 --audio f/a.wav", "f/a.wav"},
-      {"--headless --frames 4206 --opl-log f/a.dro", "f/a.dro"},
+      {"--headless --frames 14000 --opl-log f/a.dro", "f/a.dro"},  // 200 s: 83 KB
       {"--headless --frames 300 --dump-frames f/d", "f/d/frame-"},
       {"--record f/r.mp4 --seconds 3 --scale 1", "f/r.mp4"},
       {"--record f/r.mkv --seconds 3 --scale 1", "f/r.mkv"},

@@ -14,9 +14,12 @@ namespace {
 
 constexpr pc::Nanoseconds kMillisecond = 1'000'000;
 
-// A looping note on channel 0, so every tick has work to do.
+// A looping note on channel 0 that slides up every tick, so every tick from the channels' first
+// row on (the fifth, at speed 32) changes a register. Before it, only the first tick writes (the
+// frequency registers, never written since the reset): a write that changes nothing never
+// reaches the chip.
 std::vector<uint8_t> Fixture(uint8_t speed = 70) {
-  return music_test::BuildD00({{.channel = 0, .speed = 32, .pattern = {0x0F30, 0x0F00}},
+  return music_test::BuildD00({{.channel = 0, .speed = 32, .pattern = {0xD001, 0x0F30}},
                                {.channel = 3, .speed = 16, .pattern = {0x0734, 0x0700}}},
                               speed);
 }
@@ -118,9 +121,10 @@ TEST_F(MusicDriverTest, WhilePlayingTheTimerRunsAtTheSongRateIntoMusicTick) {
     expected.push_back(count_out + 7 * pc::FmChip::kBusAccess);
   }
   EXPECT_EQ(expected.size(), 700u);
-  const auto ticks = TickTimes();
-  EXPECT_EQ(ticks, expected);
   EXPECT_EQ(machine_.bios_tick_count() - bios_ticks, expected.size());
+  expected.erase(expected.begin() + 1,
+                 expected.begin() + 4);  // the second to fourth change nothing
+  EXPECT_EQ(TickTimes(), expected);
   EXPECT_EQ(previous_calls_, 0);  // the previous handler is never chained to
   EXPECT_GT(PeakSince(0), 1000);
 }
@@ -158,7 +162,7 @@ TEST_F(MusicDriverTest, ATickBetweenTheHookAndPlayWritesNothing) {
   driver.player_kit().Call(PlayerKit::kPlay, {.subsong = 0});
   machine_.fm().ClearLog();
   Pass(100 * kMillisecond);
-  EXPECT_EQ(TickTimes().size(), 7u);
+  EXPECT_EQ(TickTimes().size(), 4u);  // the first tick, then the fifth on
 }
 
 TEST_F(MusicDriverTest, ExitProcedureRestoresEverythingWhenTheProgramDiesWhilePlaying) {

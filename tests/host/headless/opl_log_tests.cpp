@@ -74,7 +74,7 @@ TEST(OplLog, AdPlugReplaysASixtySecondRunsWritesAtTheirMilliseconds) {
   // Each update plays up to a delay, and the next comes after it.
   while (player->update()) opl.ms += std::lround(1000.0 / player->getrefresh());
 
-  ASSERT_GT(ours.size(), 50'000u);
+  ASSERT_GT(ours.size(), 5'000u);
   ASSERT_EQ(opl.writes.size(), ours.size());
   for (size_t i = 0; i < ours.size(); ++i) {
     ASSERT_EQ(opl.writes[i], ours[i]) << "write " << i;

@@ -455,7 +455,7 @@ TEST_F(Record, SoundStartsAtTheFirstRetraceToTheSampleAndTheRegisterLogIsTheHead
   ASSERT_TRUE(host::ReadFile(headless_dro.string(), headless_log));
   ASSERT_TRUE(host::ReadFile(recorded_dro.string(), recorded_log));
   constexpr size_t kPairsAt = 26 + 123;
-  ASSERT_GT(recorded_log.size(), kPairsAt + 1000);
+  ASSERT_GT(recorded_log.size(), kPairsAt + 500);
   auto u32 = [](const std::vector<uint8_t>& b, size_t at) {
     uint32_t v = 0;
     for (size_t i = 4; i-- > 0;) v = v << 8 | b[at + i];
