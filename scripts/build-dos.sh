@@ -21,7 +21,9 @@ mkdir -p "$out/obj" "$out/include/gnu"
 # is used, so an empty one serves.
 : >"$out/include/gnu/stubs-32.h"
 
-flags=(-std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -Os
+# -O2, not -Os: a 386 pays for every instruction, and in DOSBox at 20,000 cycles/ms the -Os
+# program lost a third of its frames; the program grows by 3 KB.
+flags=(-std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -O2
   -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector -fno-threadsafe-statics
   -fno-use-cxa-atexit -ffunction-sections -fdata-sections -DNDEBUG
   # memcpy and memset stay builtins (short ones become moves); g++ -m16 writes its own string

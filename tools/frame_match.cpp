@@ -1,8 +1,14 @@
 // frame_match: finds a picture among the native program's frames that equals a captured one
 // (from DOSBox, say), pixel for pixel and palette entry for palette entry at the DAC's 6 bits.
-//   frame_match SHOT.png FRAME.png...   -> prints the equal frame (exit 0), or the nearest (1)
+// The program copies each frame to video memory without waiting for the retrace, so a captured
+// refresh may show the frame before where the beam (or an emulator drawing the screen in parts)
+// passed ahead of the copy, and the new one elsewhere: that counts too, every pixel from one
+// of two consecutive frames.
+//   frame_match SHOT.png FRAME.png...   (the frames in order)
+//   -> prints the equal frame, or "NEW with OLD in N runs" (exit 0); or the nearest (exit 1)
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/common/png_writer.h"
@@ -47,19 +53,41 @@ int main(int argc, char** argv) {
   }
   size_t best_differences = SIZE_MAX;
   std::string best;
+  Picture before;
+  bool have_before = false;
   for (int i = 2; i < argc; ++i) {
     Picture frame;
     if (!Load(argv[i], frame) || frame.width != shot.width || frame.height != shot.height) {
+      have_before = false;
       continue;
     }
+    const size_t n = shot.pixels.size();
     size_t differences = 0;
-    for (size_t k = 0; k < shot.pixels.size(); ++k)
-      differences += shot.pixels[k] != frame.pixels[k];
+    for (size_t k = 0; k < n; ++k) differences += shot.pixels[k] != frame.pixels[k];
     const bool dac = SameDac(shot.palette, frame.palette);
     if (differences == 0 && dac) {
       std::printf("%s\n", argv[i]);
       return 0;
     }
+    if (have_before && dac && SameDac(shot.palette, before.palette)) {
+      // Every pixel from one of the two; the runs of the frame before, in raster order, told.
+      size_t k = 0;
+      size_t old_runs = 0;
+      bool in_old = false;
+      for (; k < n; ++k) {
+        const bool is_new = shot.pixels[k] == frame.pixels[k];
+        const bool is_old = shot.pixels[k] == before.pixels[k];
+        if (!is_new && !is_old) break;
+        if (is_old && !is_new && !in_old) ++old_runs;
+        if (is_old != is_new) in_old = is_old;
+      }
+      if (k == n) {
+        std::printf("%s with %s in %zu runs\n", argv[i], argv[i - 1], old_runs);
+        return 0;
+      }
+    }
+    before = std::move(frame);
+    have_before = true;
     if (differences < best_differences) {
       best_differences = differences;
       best = std::string(argv[i]) + (dac ? "" : " (palette differs)");

@@ -90,8 +90,9 @@ code_of() {
   echo "$code"
 }
 
-# A key after eight seconds of the show, with three screenshots before it. DOS waits at 'pause'
-# until DOSBox's OPL capture is armed, so the capture sees the program's writes from the first.
+# A key after fourteen seconds of the show: ten seconds of it captured as video (DOSBox keeps
+# every refresh), with three screenshots during it. DOS waits at 'pause' until DOSBox's OPL
+# capture is armed, so the capture sees the program's writes from the first.
 key_actions() {
   local window=$1 drive=$2
   xdotool windowfocus "$window" 2>/dev/null || true
@@ -104,17 +105,20 @@ key_actions() {
     done
   done
   xdotool key --window "$window" space
-  sleep 6
+  sleep 3
   # DOSBox makes a new window when the program changes the video mode: look it up again.
   window=$(xdotool search --class dosbox | tail -1)
   xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool key --window "$window" ctrl+alt+F5
   for _ in 1 2 3; do
+    sleep 3
     xdotool key --window "$window" ctrl+F5
-    sleep 0.7
   done
-  # The capture ends during the show, the span the native log covers too.
+  sleep 1
+  xdotool key --window "$window" ctrl+alt+F5
+  # The OPL capture ends during the show, the span the native log covers too.
   xdotool key --window "$window" ctrl+alt+F7
-  sleep 0.2
+  sleep 0.5
   xdotool key --window "$window" space
 }
 run key "" key_actions pause
@@ -136,20 +140,40 @@ else
 fi
 
 # The native program's frames of the same span (DOSBox runs no faster than 70 frames a second).
-build/velmora --headless --no-sound --frames 800 --dump-frames "$work/native" >/dev/null
+build/velmora --headless --no-sound --frames 1400 --dump-frames "$work/native" >/dev/null
 matched=0
 for shot in "$drive"/shots/*.png; do
   [ -f "$shot" ] || continue
   if result=$(build/frame_match "$shot" "$work"/native/frame-*.png); then
-    echo "screenshot $(basename "$shot") equals native $(basename "$result")"
+    echo "screenshot $(basename "$shot") equals native ${result//$work\/native\//}"
     matched=$((matched + 1))
   else
     echo "screenshot $(basename "$shot"): $result"
   fi
 done
-# The copy to video memory is not tied to the retrace, so a screenshot may catch it half done;
-# one whole frame is enough to judge.
-[ "$matched" -ge 1 ] || fail "no screenshot equals a native frame"
+# Every screenshot is a native frame, or two consecutive ones mixed where the copy to video
+# memory (not tied to the retrace) and the drawing of the screen crossed.
+[ "$matched" -ge 1 ] && [ "$matched" -eq "$(ls "$drive"/shots/*.png | wc -l)" ] ||
+  fail "$matched screenshots equal native frames"
+
+# The frame rate: the show moves every frame, so a refresh that repeats the one before is a
+# retrace the frame loop missed.
+video=$(ls "$drive"/shots/*.avi 2>/dev/null | head -1)
+if [ -z "$video" ]; then
+  fail "no video captured"
+else
+  ffmpeg -v error -i "$video" -map 0:v -f framemd5 - | awk -F, '!/^#/ {print $6}' >"$work/md5s"
+  refreshes=$(wc -l <"$work/md5s")
+  repeated=$(awk 'prev == $1 {n++} {prev = $1} END {print n + 0}' "$work/md5s")
+  echo "frame rate: $refreshes refreshes captured, $repeated of them without a new frame"
+  # DOSBox falls behind the wall clock on a busy machine; the capture still holds every refresh
+  # of the span it covers.
+  [ "$refreshes" -ge 300 ] || fail "only $refreshes refreshes captured"
+  # A tick that starts within a few microseconds of a retrace still costs a frame now and then
+  # (1 to 3 every 12 s, when the timer and the retrace meet); a frame over its budget would cost
+  # one every other refresh.
+  [ "$repeated" -le $((refreshes / 100)) ] || fail "$repeated of $refreshes refreshes without a new frame"
+fi
 
 run break BRKTSR.COM true
 drive="$work/break"

@@ -77,17 +77,18 @@ struct DosResult {
 };
 inline DosResult Int21(uint16_t ax, uint16_t bx, uint16_t es = 0, uint16_t cx = 0,
                        uint16_t dx = 0) {
-  uint8_t carry;
+  // No operand may be a memory one: the push moves SP, and SP-based addresses with it. The
+  // carry comes out as a flag output (popw leaves the flags alone).
+  bool carry;
   asm volatile(
       "pushw %%es\n\t"
       "movw %5, %%es\n\t"
       "int $0x21\n\t"
-      "setc %2\n\t"
       "popw %%es"
-      : "+a"(ax), "+b"(bx), "=qm"(carry), "+c"(cx), "+d"(dx)
-      : "rm"(es)
-      : "cc", "memory");
-  return {carry != 0, ax, bx};
+      : "+a"(ax), "+b"(bx), "=@ccc"(carry), "+c"(cx), "+d"(dx)
+      : "r"(es)
+      : "memory");
+  return {carry, ax, bx};
 }
 
 [[noreturn]] inline void Terminate(uint8_t code) {

@@ -10,6 +10,24 @@ namespace {
 constexpr uint8_t kBreakVector = 0x1B;
 constexpr uint8_t kCtrlCVector = 0x23;
 constexpr uint8_t kInterruptFlag = 0x02;  // IF in the high byte of the flags word
+constexpr uint16_t kInputStatus1 = 0x3DA;
+constexpr uint8_t kVerticalRetrace = 0x08;
+
+// A vertical retrace pulse lasts two scan lines, 64 us. A routine that runs from an interrupt
+// with further interrupts held off (the music's tick: up to a millisecond when new notes load
+// their instruments, 41 bus waits per register write) can outlast it, and a frame loop polling
+// for the pulse would then miss it and lose a whole frame. So such a routine samples the
+// retrace bit before and after it runs and at each of its port accesses, never more than a few
+// dozen microseconds apart, and the main line's next read of the status register reports a
+// pulse the routine saw. The wait then returns at most one tick late, and never twice for one
+// pulse: a remembered pulse read while the wait still looks for the end of one costs it only
+// one more read.
+volatile bool in_routine = false;
+volatile bool retrace_seen = false;
+
+void SampleRetrace() {
+  if ((InPort(kInputStatus1) & kVerticalRetrace) != 0) retrace_seen = true;
+}
 
 uint16_t Flags() {
   uint16_t flags;
@@ -55,9 +73,26 @@ void RealPc::TextModeExitProc(void* self) {
   SetVector(kBreakVector, pc->saved_break_vector_.segment, pc->saved_break_vector_.offset);
 }
 
-uint8_t RealPc::In8(uint16_t port) { return InPort(port); }
+uint8_t RealPc::In8(uint16_t port) {
+  uint8_t value = InPort(port);
+  if (port == kInputStatus1 && retrace_seen && !in_routine) {
+    retrace_seen = false;
+    value |= kVerticalRetrace;
+  }
+  return value;
+}
 
-void RealPc::Out8(uint16_t port, uint8_t value) { OutPort(port, value); }
+uint8_t RealPc::In8Repeated(uint16_t port, uint16_t count) {
+  if (in_routine) SampleRetrace();
+  uint8_t value = 0xFF;
+  for (uint16_t i = 0; i < count; ++i) value = InPort(port);
+  return value;
+}
+
+void RealPc::Out8(uint16_t port, uint8_t value) {
+  if (in_routine) SampleRetrace();
+  OutPort(port, value);
+}
 
 // The gate nests, and the outermost Sti only opens interrupts if they were open at its Cli: a
 // routine that holds the gate inside the timer interrupt must not open interrupts there.
@@ -198,7 +233,12 @@ pc::dos::RoutineSlot pc_dos_routine_slots[pc::dos::RealPc::kRoutineSlots];
 
 void pc_dos_call_routine(uint32_t slot) {
   const pc::dos::RoutineSlot& s = pc_dos_routine_slots[slot];
-  if (s.routine != nullptr) s.routine(s.context);
+  if (s.routine == nullptr) return;
+  pc::dos::in_routine = true;
+  pc::dos::SampleRetrace();
+  s.routine(s.context);
+  pc::dos::SampleRetrace();
+  pc::dos::in_routine = false;
 }
 
 }  // extern "C"

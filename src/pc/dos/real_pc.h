@@ -21,6 +21,7 @@ class RealPc final : public Pc, public RuntimeServices {
   // Pc.
   uint8_t In8(uint16_t port) override;
   void Out8(uint16_t port, uint8_t value) override;
+  uint8_t In8Repeated(uint16_t port, uint16_t count) override;
   void Cli() override;
   void Sti() override;
   void Idle() override {}
