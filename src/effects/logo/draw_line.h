@@ -104,6 +104,13 @@ constexpr int kRasterLanes = 8;
 using RasterOffsets = uint16_t __attribute__((vector_size(2 * kRasterLanes)));
 using RasterCounts = int16_t __attribute__((vector_size(2 * kRasterLanes)));
 constexpr int kRasterSlack = kRasterLanes - 1;
+// Whether eight 16-bit lanes fit one register. Without a vector unit (a 386, or WebAssembly
+// built without SIMD) the compiler spells out every lane, and the plain walk is far cheaper.
+#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
+inline constexpr bool kRasterInLanes = true;
+#else
+inline constexpr bool kRasterInLanes = false;
+#endif
 
 // Writes the offsets of the line's on-screen pixels, in drawing order, from out on; returns the
 // end of what it wrote. At most max(|x2 - x1|, |y2 - y1|) + 1 offsets, but the eight-wide
@@ -117,8 +124,8 @@ constexpr int kRasterSlack = kRasterLanes - 1;
 // error term becomes a mask, and most of the logo's lines take one or two blocks.
 [[gnu::always_inline]] inline uint16_t* RasteriseLine(int16_t x1, int16_t y1, int16_t x2,
                                                       int16_t y2, uint16_t* out) {
-  if (!(x1 >= 0 && x1 < kLineScreenWidth && y1 >= 0 && y1 < kLineScreenHeight && x2 >= 0 &&
-        x2 < kLineScreenWidth && y2 >= 0 && y2 < kLineScreenHeight)) {
+  if (!kRasterInLanes || !(x1 >= 0 && x1 < kLineScreenWidth && y1 >= 0 && y1 < kLineScreenHeight &&
+                           x2 >= 0 && x2 < kLineScreenWidth && y2 >= 0 && y2 < kLineScreenHeight)) {
     WalkLine(x1, y1, x2, y2, [&out](int32_t offset) { *out++ = static_cast<uint16_t>(offset); });
     return out;
   }
