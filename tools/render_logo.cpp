@@ -4,6 +4,8 @@
 // Writes logo_grid.png and logo_frame_<n>.png; logo_frame.png is the last frame asked for.
 //   render_logo --icon SIZE FILE.png [frame]     the program's icon: one frame of the logo
 //                                                (default kIconFrame) on a dark square
+//   render_logo --icon-source SIZE FILE.cpp      the same icon as RGBA bytes in a C++ source,
+//                                                for the window (app/window_icon.h)
 #include <png.h>
 
 #include <algorithm>
@@ -43,6 +45,17 @@ class Image {
   }
   int width() const { return width_; }
   int height() const { return height_; }
+
+  // Rows top first, four bytes a pixel.
+  std::vector<uint8_t> Rgba() const {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(pixels_.size() * 4);
+    for (size_t i = 0; i < pixels_.size(); ++i) {
+      bytes.insert(bytes.end(), {pixels_[i].r, pixels_[i].g, pixels_[i].b,
+                                 alpha_.empty() ? uint8_t{255} : alpha_[i]});
+    }
+    return bytes;
+  }
 
   bool WritePng(const std::string& path) const {
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -249,10 +262,45 @@ int RenderIconFile(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
+// The icon as the definition of app::WindowIconRgba; written whole or not at all.
+int RenderIconSource(int argc, char** argv) {
+  const int size = argc > 2 ? std::atoi(argv[2]) : 0;
+  if (argc != 4 || size < 8 || size > 1024) {
+    std::fprintf(stderr, "usage: render_logo --icon-source SIZE FILE.cpp\n");
+    return 2;
+  }
+  std::vector<uint8_t> rgba;
+  DrawFrames(kIconFrame, [&](int n, const std::vector<uint8_t>& frame) {
+    if (n == kIconFrame) rgba = RenderIcon(frame, size).Rgba();
+  });
+  std::string text =
+      "// Made by render_logo --icon-source: the window's icon, rows top first, RGBA.\n"
+      "#include \"app/window_icon.h\"\n\nnamespace app {\n\n"
+      "static_assert(kWindowIconSize == " +
+      std::to_string(size) +
+      ");\n"
+      "const std::array<uint8_t, kWindowIconBytes> WindowIconRgba = {";
+  for (size_t i = 0; i < rgba.size(); ++i) {
+    text += (i % 16 == 0 ? "\n    " : " ") + std::to_string(rgba[i]) + ",";
+  }
+  text += "\n};\n\n}  // namespace app\n";
+  const std::string partial = std::string(argv[3]) + ".partial";
+  FILE* file = std::fopen(partial.c_str(), "wb");
+  const bool ok = file != nullptr &&
+                  std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                  std::fclose(file) == 0 && std::rename(partial.c_str(), argv[3]) == 0;
+  if (!ok) {
+    std::fprintf(stderr, "render_logo: could not write %s\n", argv[3]);
+    std::remove(partial.c_str());
+  }
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--icon") return RenderIconFile(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == "--icon-source") return RenderIconSource(argc, argv);
   std::string folder = argc > 1 ? argv[1] : "/tmp";
   std::vector<int> frames;
   for (int i = 2; i < argc; ++i) frames.push_back(std::atoi(argv[i]));

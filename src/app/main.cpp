@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_icon.h"
 #include "driver/intro.h"
 #include "host/common/exit_codes.h"
 #include "host/common/options.h"
@@ -65,5 +66,6 @@ int main(int argc, char** argv) {
   if (!options.record_path.empty()) return host::RunRecord(options, intro);
   if (options.headless) return host::RunHeadless(options, intro);
   host::WindowHost window(options);
+  window.set_icon(app::WindowIconRgba.data(), app::kWindowIconSize);
   return window.Run(intro);
 }

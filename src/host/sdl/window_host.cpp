@@ -213,6 +213,16 @@ bool WindowHost::OpenWindow() {
     return false;
   }
   SDL_SetWindowMinimumSize(window_, kPictureWidth, kAspectPictureHeight);
+  if (icon_rgba_ != nullptr) {
+    // SDL copies the pixels into the window's property: the surface only lends them.
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon_rgba_), icon_size_, icon_size_,
+                                           32, icon_size_ * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(window_, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
   std::string error;
   if (!view_.Create(window_, error)) {
     std::fprintf(stderr, "velmora: cannot draw in the window (%s); run with --headless\n",

@@ -50,6 +50,11 @@ class WindowHost : private pc::Monitor {
 
   int Run(const Program& program);
 
+  // The window's icon: size x size pixels, RGBA, rows top first; kept, not copied.
+  void set_icon(const uint8_t* rgba, int size) {
+    icon_rgba_ = rgba;
+    icon_size_ = size;
+  }
   // Where F12 puts screenshots (the current folder unless changed).
   void set_screenshot_folder(std::filesystem::path folder) {
     screenshot_folder_ = std::move(folder);
@@ -96,6 +101,8 @@ class WindowHost : private pc::Monitor {
   bool fullscreen_ = false;
   bool said_no_fullscreen_ = false;
   bool frame_waiting_ = false;
+  const uint8_t* icon_rgba_ = nullptr;
+  int icon_size_ = 0;
   uint64_t title_note_until_ = 0;  // SDL ticks; 0: plain title
   std::string renderer_name_;
   bool vsync_ = false;

@@ -414,6 +414,10 @@ TEST_F(WindowEndToEnd, RunsSilentWithNoSoundAtTheScaleAskedFor) {
   ASSERT_TRUE(Capture(window, image));
   EXPECT_EQ(image.width, 640);
   EXPECT_EQ(image.height, 480);
+  // The window carries the logo icon that the program installs, drawn at build time.
+  if (OnPath("xprop")) {
+    EXPECT_NE(X("xprop -id " + window + " _NET_WM_ICON").find("Icon (64 x 64)"), std::string::npos);
+  }
   // Xvfb has no GPU: the window's own image was chosen without loading any OpenGL library.
   std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
   std::string mapping;
