@@ -36,7 +36,9 @@ std::vector<std::string> FfmpegArguments(const std::string& file_name, const std
     add({"-cpu-used", "6", "-row-mt", "1", "-tile-columns", "2"});
     add({"-c:a", "libopus", "-b:a", "96k", "-f", "webm"});
   } else {
-    add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "16"});
+    // The fastest preset: 30 s of show at 1280 x 960 take 22 s of CPU with ffmpeg instead of 51
+    // with veryfast, for files about twice the size (some 2 MB a second).
+    add({"-c:v", "libx264", "-preset", "ultrafast", "-crf", "16"});
     add({"-c:a", "aac", "-b:a", "128k"});
     if (ext == "mkv") {
       add({"-f", "matroska"});
