@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "driver/intro.h"
+#include "effects/logo/draw_line.h"
 #include "host/headless/session.h"
 
 namespace {
