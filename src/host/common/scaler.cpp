@@ -132,6 +132,10 @@ void Scaler::Run(const typename Format::Pixel* source, typename Format::Pixel* o
       const auto* a = rows[0];
       const auto* b = rows[1];
       for (size_t x = 0; x < view_width; ++x) {
+        if (a[x] == b[x]) {  // a plain area, as most of the show is: the mix is the pixel
+          dst[x] = a[x];
+          continue;
+        }
         const uint64_t sum = w0 * Format::Spread(a[x]) + w1 * Format::Spread(b[x]);
         for (size_t c = 0; c < kChannels; ++c) {
           const auto lane = static_cast<uint32_t>((sum >> (16 * c)) & 0xFFFFu);
