@@ -189,8 +189,11 @@ class Xvfb {
     if (pipe(fds) != 0) return;
     const fs::path log = fs::temp_directory_path() / ("velmora-xvfb-" + std::to_string(getpid()));
     // -displayfd: the server picks a free display and writes its number once it is ready.
-    pid_ = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                 {}, "/dev/null", log, fds[1]);
+    // -noreset: without it the server resets whenever its last client leaves (between two runs
+    // of the program), and a program that connects meanwhile finds no display.
+    pid_ = Spawn(
+        {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+        {}, "/dev/null", log, fds[1]);
     close(fds[1]);
     pollfd p{fds[0], POLLIN, 0};
     std::string number;
