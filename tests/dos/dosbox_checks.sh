@@ -169,10 +169,7 @@ else
   # DOSBox falls behind the wall clock on a busy machine; the capture still holds every refresh
   # of the span it covers.
   [ "$refreshes" -ge 300 ] || fail "only $refreshes refreshes captured"
-  # A tick that starts within a few microseconds of a retrace still costs a frame now and then
-  # (1 to 3 every 12 s, when the timer and the retrace meet); a frame over its budget would cost
-  # one every other refresh.
-  [ "$repeated" -le $((refreshes / 100)) ] || fail "$repeated of $refreshes refreshes without a new frame"
+  [ "$repeated" -eq 0 ] || fail "$repeated of $refreshes refreshes without a new frame"
 fi
 
 run break BRKTSR.COM true

@@ -1,6 +1,7 @@
 #include "pc/dos/real_pc.h"
 
 #include "pc/dos/bios.h"
+#include "pc/dos/retrace_watch.h"
 #include "pc/dos/start_up.h"
 
 namespace pc::dos {
@@ -10,25 +11,6 @@ namespace {
 constexpr uint8_t kBreakVector = 0x1B;
 constexpr uint8_t kCtrlCVector = 0x23;
 constexpr uint8_t kInterruptFlag = 0x02;  // IF in the high byte of the flags word
-constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint8_t kVerticalRetrace = 0x08;
-
-// A vertical retrace pulse lasts two scan lines, 64 us. A routine that runs from an interrupt
-// with further interrupts held off (the music's tick: up to a millisecond when new notes load
-// their instruments, 41 bus waits per register write) can outlast it, and a frame loop polling
-// for the pulse would then miss it and lose a whole frame. So such a routine samples the
-// retrace bit before and after it runs and at each of its port accesses, never more than a few
-// dozen microseconds apart, and the main line's next read of the status register reports a
-// pulse the routine saw. The wait then returns at most one tick late, and never twice for one
-// pulse: a remembered pulse read while the wait still looks for the end of one costs it only
-// one more read.
-volatile bool in_routine = false;
-volatile bool retrace_seen = false;
-
-void SampleRetrace() {
-  if ((InPort(kInputStatus1) & kVerticalRetrace) != 0) retrace_seen = true;
-}
-
 uint16_t Flags() {
   uint16_t flags;
   asm volatile("pushfw\n\tpopw %0" : "=r"(flags));
@@ -63,6 +45,7 @@ void RealPc::StartUp() {
   // DOS would end the program at a Ctrl-C it notices in a call of ours, without the exit
   // procedures; the break is handled here instead. DOS restores this vector itself at the end.
   SetVector(kCtrlCVector, CodeSegment(), Near(&pc_dos_ignore_interrupt));
+  RetraceWatch::Start();
   AddExitProc(&TextModeExitProc, this);
 }
 
@@ -71,26 +54,26 @@ void RealPc::TextModeExitProc(void* self) {
   const uint8_t mode = static_cast<uint8_t>(Int10(0x0F00) & 0x7F);
   if (mode != 0x03 && mode != 0x07) Int10(0x0003);
   SetVector(kBreakVector, pc->saved_break_vector_.segment, pc->saved_break_vector_.offset);
+  RetraceWatch::Stop();
 }
 
 uint8_t RealPc::In8(uint16_t port) {
-  uint8_t value = InPort(port);
-  if (port == kInputStatus1 && retrace_seen && !in_routine) {
-    retrace_seen = false;
-    value |= kVerticalRetrace;
+  const uint8_t value = InPort(port);
+  if (port == RetraceWatch::kInputStatus1 && !RetraceWatch::InRoutine()) {
+    return RetraceWatch::MainLineStatus(value);
   }
   return value;
 }
 
 uint8_t RealPc::In8Repeated(uint16_t port, uint16_t count) {
-  if (in_routine) SampleRetrace();
+  if (RetraceWatch::InRoutine()) RetraceWatch::RoutineSample();
   uint8_t value = 0xFF;
   for (uint16_t i = 0; i < count; ++i) value = InPort(port);
   return value;
 }
 
 void RealPc::Out8(uint16_t port, uint8_t value) {
-  if (in_routine) SampleRetrace();
+  if (RetraceWatch::InRoutine()) RetraceWatch::RoutineSample();
   OutPort(port, value);
 }
 
@@ -234,11 +217,9 @@ pc::dos::RoutineSlot pc_dos_routine_slots[pc::dos::RealPc::kRoutineSlots];
 void pc_dos_call_routine(uint32_t slot) {
   const pc::dos::RoutineSlot& s = pc_dos_routine_slots[slot];
   if (s.routine == nullptr) return;
-  pc::dos::in_routine = true;
-  pc::dos::SampleRetrace();
+  pc::dos::RetraceWatch::RoutineBegins();
   s.routine(s.context);
-  pc::dos::SampleRetrace();
-  pc::dos::in_routine = false;
+  pc::dos::RetraceWatch::RoutineEnds();
 }
 
 }  // extern "C"
