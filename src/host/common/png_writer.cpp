@@ -38,6 +38,24 @@ void ReadBytes(png_structp png, png_bytep data, png_size_t length) {
   cursor->position += length;
 }
 
+// Reads the PNG's header chunks, then lets `body` read what it needs; false when libpng finds
+// the bytes unreadable (it jumps back here) or when `body` refuses them.
+template <typename Body>
+bool ReadPng(const std::vector<uint8_t>& bytes, Body&& body) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  ReadCursor cursor{&bytes, 0};
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &cursor, ReadBytes);
+  png_read_info(png, info);
+  const bool ok = body(png, info);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return ok;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int height, int stride,
@@ -76,54 +94,38 @@ std::vector<uint8_t> EncodeIndexedPng(const uint8_t* pixels, int width, int heig
 }
 
 bool ReadPixelDensity(const std::vector<uint8_t>& bytes, PixelDensity& density) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  ReadCursor cursor{&bytes, 0};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, &cursor, ReadBytes);
-  png_read_info(png, info);
-  png_uint_32 across = 0, down = 0;
-  int unit = 0;
-  const bool found = png_get_pHYs(png, info, &across, &down, &unit) != 0;
-  png_destroy_read_struct(&png, &info, nullptr);
-  if (found) density = {across, down};
-  return found;
+  return ReadPng(bytes, [&](png_structp png, png_infop info) {
+    png_uint_32 across = 0, down = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &across, &down, &unit) == 0) return false;
+    density = {across, down};
+    return true;
+  });
 }
 
 bool DecodeIndexedPng(const std::vector<uint8_t>& bytes, int& width, int& height,
                       std::vector<uint8_t>& pixels, Palette8& palette) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  ReadCursor cursor{&bytes, 0};
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  png_set_read_fn(png, &cursor, ReadBytes);
-  png_read_info(png, info);
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
-      png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return false;
-  }
-  width = static_cast<int>(png_get_image_width(png, info));
-  height = static_cast<int>(png_get_image_height(png, info));
-  png_colorp colours = nullptr;
-  int count = 0;
-  png_get_PLTE(png, info, &colours, &count);
-  palette = {};
-  for (int i = 0; i < count && i < 256; ++i) {
-    palette[static_cast<size_t>(i)] = {colours[i].red, colours[i].green, colours[i].blue};
-  }
-  pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-  for (int y = 0; y < height; ++y) {
-    png_read_row(png, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width), nullptr);
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+  return ReadPng(bytes, [&](png_structp png, png_infop info) {
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_bit_depth(png, info) != 8) {
+      return false;
+    }
+    width = static_cast<int>(png_get_image_width(png, info));
+    height = static_cast<int>(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    palette = {};
+    for (int i = 0; i < count && i < 256; ++i) {
+      palette[static_cast<size_t>(i)] = {colours[i].red, colours[i].green, colours[i].blue};
+    }
+    pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    for (int y = 0; y < height; ++y) {
+      png_read_row(png, pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                   nullptr);
+    }
+    return true;
+  });
 }
 
 }  // namespace host
