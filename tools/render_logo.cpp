@@ -19,6 +19,7 @@
 
 #include "effects/logo/logo.h"
 #include "effects/logo/logo_lines.h"
+#include "host/common/output_file.h"
 
 namespace {
 
@@ -262,7 +263,7 @@ int RenderIconFile(int argc, char** argv) {
   return ok ? 0 : 1;
 }
 
-// The icon as the definition of app::WindowIconRgba; written whole or not at all.
+// The icon as the definition of app::WindowIconRgba.
 int RenderIconSource(int argc, char** argv) {
   const int size = argc > 2 ? std::atoi(argv[2]) : 0;
   if (argc != 4 || size < 8 || size > 1024) {
@@ -284,15 +285,9 @@ int RenderIconSource(int argc, char** argv) {
     text += (i % 16 == 0 ? "\n    " : " ") + std::to_string(rgba[i]) + ",";
   }
   text += "\n};\n\n}  // namespace app\n";
-  const std::string partial = std::string(argv[3]) + ".partial";
-  FILE* file = std::fopen(partial.c_str(), "wb");
-  const bool ok = file != nullptr &&
-                  std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                  std::fclose(file) == 0 && std::rename(partial.c_str(), argv[3]) == 0;
-  if (!ok) {
-    std::fprintf(stderr, "render_logo: could not write %s\n", argv[3]);
-    std::remove(partial.c_str());
-  }
+  std::string error;
+  const bool ok = host::WriteFile(argv[3], {text.begin(), text.end()}, &error);
+  if (!ok) std::fprintf(stderr, "render_logo: %s\n", error.c_str());
   return ok ? 0 : 1;
 }
 
