@@ -9,17 +9,14 @@
 #include "music/player_kit.h"
 #include "music/song_module.h"
 #include "pc/machine.h"
+#include "support/still_clock.h"
 
 namespace music {
 namespace {
 
 constexpr std::array<uint8_t, 9> kOperator{0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
 
-class StillClock : public pc::Clock {
- public:
-  pc::Nanoseconds Now() override { return 0; }
-  void SleepUntil(pc::Nanoseconds) override {}
-};
+using testing_support::StillClock;
 
 pc::MachineConfig WithCard(bool card) {
   pc::MachineConfig config;

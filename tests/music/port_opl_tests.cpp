@@ -11,6 +11,7 @@
 #include "music/song_module.h"
 #include "pc/fm_chip.h"
 #include "pc/machine.h"
+#include "support/still_clock.h"
 
 namespace music {
 namespace {
@@ -21,11 +22,7 @@ pc::MachineConfig WithCard() {
   return config;
 }
 
-class StillClock final : public pc::Clock {
- public:
-  pc::Nanoseconds Now() override { return 0; }
-  void SleepUntil(pc::Nanoseconds) override {}
-};
+using testing_support::StillClock;
 
 struct Write {
   uint8_t reg;

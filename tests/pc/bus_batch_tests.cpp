@@ -7,6 +7,7 @@
 
 #include "pc/fm_chip.h"
 #include "pc/machine.h"
+#include "support/still_clock.h"
 
 namespace pc {
 namespace {
@@ -73,12 +74,7 @@ TEST(BusBatchTest, RepeatedStatusReadsTakeTheTimesOfSingleReads) {
   }
 }
 
-class StillClock : public Clock {
- public:
-  Nanoseconds Now() override { return now; }
-  void SleepUntil(Nanoseconds) override {}
-  Nanoseconds now = 0;
-};
+using testing_support::StillClock;
 
 TEST(BusBatchTest, RegisterWritesWithWaitsMatchTheAccessesOneByOne) {
   // The AdLib way: address, 6 status reads, data, 35 status reads; with the timers running so
