@@ -67,9 +67,7 @@ uint8_t RealPc::In8(uint16_t port) {
 
 uint8_t RealPc::In8Repeated(uint16_t port, uint16_t count) {
   if (RetraceWatch::InRoutine()) RetraceWatch::RoutineSample();
-  uint8_t value = 0xFF;
-  for (uint16_t i = 0; i < count; ++i) value = InPort(port);
-  return value;
+  return Pc::In8Repeated(port, count);
 }
 
 void RealPc::Out8(uint16_t port, uint8_t value) {
