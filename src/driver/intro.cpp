@@ -1,5 +1,7 @@
 #include "driver/intro.h"
 
+#include <cstring>
+
 namespace driver {
 
 Intro::Intro(pc::Pc& pc)
@@ -29,6 +31,7 @@ void Intro::Main() {
 
 void Intro::StartUp() {
   FrameBuffer = runtime_.GetMem(display::kFrameBufferBytes);
+  picture_kept_ = false;
   primitives_.SetVideoMode(0x0013);
   palette_.SetupPalette();
   logo_.BuildTables();
@@ -42,10 +45,24 @@ void Intro::StartUp() {
 
 void Intro::ComposeFrame() {
   // Back to front: stars, the logo trail, the scroller strip. The starfield's move, draw and
-  // age run as one walk over the stars.
-  display::ClearBuffer(FrameBuffer);
-  starfield_.FlyStars(FrameBuffer);
-  logo_.DrawLogo(FrameBuffer);
+  // age run as one walk over the stars. From the last picture, the logo's older poses are there
+  // already, one colour younger, so the stars go behind them and only the newest is drawn.
+  if (display::kVectorUnit && picture_kept_) {
+    logo_.AgeTrail(FrameBuffer, under_strip_.data(), scroller::Scroller::kScreenRow,
+                   scroller::Scroller::kStripRows);
+    starfield_.FlyStarsBehind(FrameBuffer, logo::kTrailLength);
+    logo_.DrawLogo(FrameBuffer, true);
+  } else {
+    display::ClearBuffer(FrameBuffer);
+    starfield_.FlyStars(FrameBuffer);
+    logo_.DrawLogo(FrameBuffer);
+  }
+  if constexpr (display::kVectorUnit) {
+    std::memcpy(under_strip_.data(),
+                FrameBuffer + scroller::Scroller::kScreenRow * display::ScreenWidth,
+                under_strip_.size());
+    picture_kept_ = true;
+  }
   scroller_.UpdateScroller(FrameBuffer);
   display::CopyDwords(FrameBuffer, primitives_.VideoMemory(), 16000);
 }
@@ -67,6 +84,7 @@ void Intro::ShutDown() {
   palette_.FadeOut();
   runtime_.FreeMem(FrameBuffer, display::kFrameBufferBytes);
   FrameBuffer = nullptr;
+  picture_kept_ = false;
   if (MusicPresent) music_.MusicStop();
   primitives_.SetVideoMode(0x0003);
   runtime_.WriteLine(kFarewellLine);

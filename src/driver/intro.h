@@ -3,10 +3,12 @@
 //   intro.Main();              // returns after the farewell line, for exit code 0
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "display/palette.h"
 #include "display/primitives.h"
+#include "display/vector_unit.h"
 #include "effects/logo/logo.h"
 #include "effects/scroller/font.h"
 #include "effects/scroller/scroller.h"
@@ -30,6 +32,9 @@ class Intro {
   // The steps of Main, public for tests and benchmarks.
   void StartUp();
   void ComposeFrame();  // one frame's drawing, up to and including the copy to video memory
+  // The next frame is drawn from a cleared picture, as the first one after StartUp is; for
+  // whoever has written into FrameBuffer since the last frame.
+  void ForgetPicture() { picture_kept_ = false; }
   void FrameLoop();
   void ShutDown();
 
@@ -52,6 +57,13 @@ class Intro {
   scroller::Font font_;
   scroller::Scroller scroller_;
   music::MusicDriver music_;
+
+  // With a vector unit a frame starts from the last picture, whose older logo poses are aged in
+  // place instead of drawn again; the rows under the scroller strip are kept from before the
+  // strip was drawn over them.
+  static constexpr int kStripPixels = scroller::Scroller::kStripRows * display::ScreenWidth;
+  bool picture_kept_ = false;
+  std::array<uint8_t, display::kVectorUnit ? kStripPixels : 0> under_strip_{};
 };
 
 }  // namespace driver

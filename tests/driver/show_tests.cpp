@@ -57,6 +57,31 @@ TEST(Show, TheSoundCardDoesNotChangeThePicture) {
   EXPECT_EQ(with, without);
 }
 
+// Each frame is made from the last picture, which the intro keeps; made from a cleared picture
+// instead, through the drop, a whole cycle of the logo and the scroller's text, every frame is
+// the same, the buffer's spare byte included.
+TEST(Show, FramesFromTheLastPictureEqualFramesFromAClearOne) {
+  constexpr int kFrames = 300 + 256 + 40;
+  std::vector<uint64_t> digests[2];
+  for (int forget = 0; forget < 2; ++forget) {
+    host::HeadlessSession session{pc::MachineConfig{}};
+    pc::Machine& machine = session.machine();
+    machine.Run([&] {
+      driver::Intro intro(machine);
+      intro.StartUp();
+      for (int f = 0; f < kFrames; ++f) {
+        if (forget == 1) intro.ForgetPicture();
+        intro.ComposeFrame();
+        digests[forget].push_back(Fnv1a(intro.FrameBuffer, display::kFrameBufferBytes));
+      }
+    });
+  }
+  ASSERT_EQ(digests[0].size(), static_cast<size_t>(kFrames));
+  for (size_t f = 0; f < digests[0].size(); ++f) {
+    ASSERT_EQ(digests[0][f], digests[1][f]) << "frame " << f;
+  }
+}
+
 TEST(Show, LogoRepeatsEvery256FramesOnceItHasComeDown) {
   // Indexes 1..5 come from the logo alone; the scroller rows are left out, since the text
   // covers the logo there. From frame 305 all five stored poses are past the drop.

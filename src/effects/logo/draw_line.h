@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "display/vector_unit.h"
+
 namespace logo {
 
 constexpr int32_t kLineScreenWidth = 320;
@@ -104,13 +106,8 @@ constexpr int kRasterLanes = 8;
 using RasterOffsets = uint16_t __attribute__((vector_size(2 * kRasterLanes)));
 using RasterCounts = int16_t __attribute__((vector_size(2 * kRasterLanes)));
 constexpr int kRasterSlack = kRasterLanes - 1;
-// Whether eight 16-bit lanes fit one register. Without a vector unit (a 386, or WebAssembly
-// built without SIMD) the compiler spells out every lane, and the plain walk is far cheaper.
-#if defined(__SSE2__) || defined(__ARM_NEON) || defined(__wasm_simd128__)
-inline constexpr bool kRasterInLanes = true;
-#else
-inline constexpr bool kRasterInLanes = false;
-#endif
+// Without a vector unit the plain walk is far cheaper than eight lanes spelled out one by one.
+inline constexpr bool kRasterInLanes = display::kVectorUnit;
 
 // Writes the offsets of the line's on-screen pixels, in drawing order, from out on; returns the
 // end of what it wrote. At most max(|x2 - x1|, |y2 - y1|) + 1 offsets, but the eight-wide

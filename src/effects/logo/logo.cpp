@@ -19,6 +19,34 @@ constexpr int16_t kGridUnitX = 13;
 constexpr int16_t kGridUnitY = 10;
 constexpr uint8_t kRestAngle = 127;  // just short of a half turn
 constexpr uint8_t kTurnStep = 3;
+constexpr int kRowBytes = kLineScreenWidth;
+constexpr uint8_t kOlderColours = kTrailLength - 1;  // trail frames 1 to 4 age into 2 to 5
+
+// Whole rows of 320 pixels from `from` to `to` (the same rows, or apart): colours 1 to 4 one
+// older, every other pixel 0. Sixteen pixels at a time, four times over: the loop's own count
+// would otherwise cost as much as the ageing.
+void AgeRows(const uint8_t* from, uint8_t* to, int rows) {
+  using Pixels = uint8_t __attribute__((vector_size(16)));
+  constexpr std::size_t kStep = 4 * sizeof(Pixels);
+  static_assert(kRowBytes % kStep == 0);
+  const std::size_t bytes = static_cast<std::size_t>(rows > 0 ? rows : 0) * kRowBytes;
+  for (std::size_t k = 0; k < bytes; k += kStep) {
+    Pixels a, b, c, d;
+    std::memcpy(&a, from + k, sizeof a);
+    std::memcpy(&b, from + k + sizeof a, sizeof b);
+    std::memcpy(&c, from + k + 2 * sizeof a, sizeof c);
+    std::memcpy(&d, from + k + 3 * sizeof a, sizeof d);
+    // Colours 1 to 4 and nothing else: colour - 1 below 4, counted without sign.
+    a = (a + 1) & reinterpret_cast<Pixels>(a - 1 < kOlderColours);
+    b = (b + 1) & reinterpret_cast<Pixels>(b - 1 < kOlderColours);
+    c = (c + 1) & reinterpret_cast<Pixels>(c - 1 < kOlderColours);
+    d = (d + 1) & reinterpret_cast<Pixels>(d - 1 < kOlderColours);
+    std::memcpy(to + k, &a, sizeof a);
+    std::memcpy(to + k + sizeof a, &b, sizeof b);
+    std::memcpy(to + k + 2 * sizeof a, &c, sizeof c);
+    std::memcpy(to + k + 3 * sizeof a, &d, sizeof d);
+  }
+}
 
 }  // namespace
 
@@ -131,6 +159,7 @@ void Logo::ProjectLogo() {
                 Low16(DivTruncFast(Low16(kProjectionScale * y3), d) + LogoCentre.y)};
     }
   }
+  MeasurePose();
   // A line is its two end points as they lie in memory: each is copied as one 32-bit word.
   static_assert(sizeof(ScreenPoint) == 4 && offsetof(LogoLine, x2) == sizeof(ScreenPoint));
   auto* newest = reinterpret_cast<unsigned char*>(LogoTrail[0].data());
@@ -140,6 +169,19 @@ void Logo::ProjectLogo() {
                 sizeof(ScreenPoint));
   }
   RasterisePose();
+}
+
+void Logo::MeasurePose() {
+  // A line's pixels lie between its end points, so the end points bound the pose.
+  int16_t top = screen_points_[0].y, bottom = top;
+  for (std::size_t k = 1; k < static_cast<std::size_t>(point_count_); ++k) {
+    const int16_t y = screen_points_[k].y;
+    top = y < top ? y : top;
+    bottom = y > bottom ? y : bottom;
+  }
+  PosePixels& pixels = pose_pixels_[PixelSlot(1)];
+  pixels.top = top < 0 ? int16_t{0} : top;
+  pixels.bottom = bottom >= kLineScreenHeight ? int16_t{kLineScreenHeight - 1} : bottom;
 }
 
 void Logo::RasterisePose() {
@@ -197,12 +239,41 @@ void Logo::AdvancePose() {
   }
 }
 
-void Logo::DrawLogo(uint8_t* frame) {
+void Logo::DrawLogo(uint8_t* frame, bool older_poses_drawn) {
   ShiftTrail();
   ProjectLogo();
   // Oldest pose first in colour 5 (black), newest last in colour 1, so the newest stays on top.
-  for (int n = kTrailLength; n > 0; --n) DrawPose(n, frame);
+  for (int n = older_poses_drawn ? 1 : kTrailLength; n > 0; --n) DrawPose(n, frame);
   AdvancePose();
+}
+
+void Logo::AgeTrail(uint8_t* frame, const uint8_t* overdrawn, int overdrawn_row,
+                    int overdrawn_rows) const {
+  // Only the rows of frames 1 to 4 can hold their colours; the others are cleared.
+  int top = kLineScreenHeight, bottom = -1;
+  for (int n = 1; n < kTrailLength; ++n) {
+    const PosePixels& pose = TrailPixels(n);
+    if (pose.bottom < pose.top) continue;
+    top = pose.top < top ? pose.top : top;
+    bottom = pose.bottom > bottom ? pose.bottom : bottom;
+  }
+  if (bottom < 0) {
+    std::memset(frame, 0, kLineScreenHeight * kRowBytes);
+    return;
+  }
+  std::memset(frame, 0, static_cast<std::size_t>(top * kRowBytes));
+  std::memset(frame + (bottom + 1) * kRowBytes, 0,
+              static_cast<std::size_t>((kLineScreenHeight - 1 - bottom) * kRowBytes));
+  // The rows between, in three runs: above, among and below the overdrawn rows.
+  auto clamp = [&](int row) { return row < top ? top : row > bottom + 1 ? bottom + 1 : row; };
+  const int above = clamp(overdrawn_row);
+  const int below = clamp(overdrawn_row + overdrawn_rows);
+  AgeRows(frame + top * kRowBytes, frame + top * kRowBytes, above - top);
+  if (below > above) {
+    AgeRows(overdrawn + (above - overdrawn_row) * kRowBytes, frame + above * kRowBytes,
+            below - above);
+  }
+  AgeRows(frame + below * kRowBytes, frame + below * kRowBytes, bottom + 1 - below);
 }
 
 // Trail frame n in colour n: its stored pixels, which are DrawLine's for each of its lines.

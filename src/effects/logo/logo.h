@@ -38,7 +38,16 @@ class Logo {
   void BuildTables();
   void ScaleLogo();  // also notes which end points the lines share
   void PrimeTrail();
-  void DrawLogo(uint8_t* frame);
+  // older_poses_drawn: the picture already holds trail frames 2 to 5 (AgeTrail made them from
+  // the last picture), and only the newest pose is drawn.
+  void DrawLogo(uint8_t* frame, bool older_poses_drawn = false);
+  // Turns the last composed picture into the start of the next one in place: the pixels of trail
+  // frames 1 to 4, colours 1 to 4, become one colour older, as frames 2 to 5 of the next picture
+  // are drawn; everything else becomes 0, as after ClearBuffer. Rows overdrawn_row onward
+  // (overdrawn_rows of them) were drawn over after the logo: their content from before is read
+  // from overdrawn, 320 bytes a row, instead. Called before DrawLogo(frame, true) moves the trail.
+  void AgeTrail(uint8_t* frame, const uint8_t* overdrawn, int overdrawn_row,
+                int overdrawn_rows) const;
 
   ScreenPoint RotateProject(int16_t x, int16_t y, int16_t z, uint8_t tilt, uint8_t turn,
                             uint8_t roll, int16_t distance) const;
@@ -66,6 +75,9 @@ class Logo {
     std::array<uint16_t, kPosePixelCapacity + kRasterSlack> offsets;  // slack for RasteriseLine
     uint16_t count;
     bool complete;  // false: the pose did not fit and is drawn line by line
+    // The screen rows that hold all the pose's pixels, from its end points clipped to the
+    // screen, both included; none when bottom < top.
+    int16_t top, bottom;
   };
   const PosePixels& TrailPixels(int n) const { return pose_pixels_[PixelSlot(n)]; }
   int LogoPointCount() const { return point_count_; }
@@ -86,6 +98,7 @@ class Logo {
   std::size_t PixelSlot(int n) const {
     return (newest_slot_ + static_cast<std::size_t>(n) - 1) % kTrailLength;
   }
+  void MeasurePose();
   void RasterisePose();
   void DrawPose(int n, uint8_t* frame);
 

@@ -43,6 +43,21 @@ inline void PlotStarUnbranched(const Star& s, uint8_t* destination) {
   pixel[s.depth <= Starfield::kWideDepth ? 1 : 0] = colour;
 }
 
+// PlotStarUnbranched behind what the picture holds: pixels with colours 1..front_colours are
+// kept. Both pixels are read before either is written, so the reads need not wait for a store
+// (the second pixel is at most the picture's spare byte).
+inline void PlotStarBehind(const Star& s, uint8_t* destination, uint8_t front_colours) {
+  const auto colour = static_cast<uint8_t>(s.depth + Starfield::kColourOffset);
+  const int wide = s.depth <= Starfield::kWideDepth ? 1 : 0;
+  uint8_t* pixel = destination + (s.y * display::ScreenWidth + s.x);
+  const uint8_t left = pixel[0];
+  const uint8_t right = pixel[1];
+  const uint8_t new_left = static_cast<uint8_t>(left - 1) < front_colours ? left : colour;
+  const uint8_t new_right = static_cast<uint8_t>(right - 1) < front_colours ? right : colour;
+  pixel[0] = new_left;
+  pixel[wide] = wide ? new_right : new_left;
+}
+
 }  // namespace
 
 uint16_t Starfield::RandomInt(uint16_t n) {
@@ -103,7 +118,14 @@ void Starfield::AgeStars() {
   }
 }
 
-void Starfield::FlyStars(uint8_t* destination) {
+void Starfield::FlyStars(uint8_t* destination) { Fly<false>(destination, 0); }
+
+void Starfield::FlyStarsBehind(uint8_t* destination, uint8_t front_colours) {
+  Fly<true>(destination, front_colours);
+}
+
+template <bool kBehind>
+void Starfield::Fly(uint8_t* destination, uint8_t front_colours) {
   assert(StarField != nullptr);
   std::array<int16_t, kStarCount> arrived;
   int arrivals = 0;
@@ -111,7 +133,11 @@ void Starfield::FlyStars(uint8_t* destination) {
   for (int n = 1; n <= kStarCount; ++n) {
     Star& s = field[n - 1];
     if (ProjectStar(s)) {
-      PlotStarUnbranched(s, destination);
+      if constexpr (kBehind) {
+        PlotStarBehind(s, destination, front_colours);
+      } else {
+        PlotStarUnbranched(s, destination);
+      }
     } else {
       RespawnStar(n);
     }

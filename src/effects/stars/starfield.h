@@ -78,6 +78,9 @@ class Starfield {
   // moved, drawn and aged before star n + 1, and the respawns of stars that arrive are held
   // back until the walk is over, since AgeStars draws their numbers after all of MoveStars'.
   void FlyStars(uint8_t* destination);
+  // FlyStars behind what the picture holds: pixels holding colours 1 to front_colours lie in
+  // front of the stars and keep their colour.
+  void FlyStarsBehind(uint8_t* destination, uint8_t front_colours);
 
   // The StarField heap block (null before InitStars); the driver releases it at shutdown.
   uint8_t* StarFieldBlock() const { return block_; }
@@ -89,6 +92,8 @@ class Starfield {
 
  private:
   int32_t RandomDirection();
+  template <bool kBehind>
+  void Fly(uint8_t* destination, uint8_t front_colours);
 
   pc::RuntimeServices& runtime_;
   uint8_t* block_ = nullptr;

@@ -124,6 +124,38 @@ TEST_F(LogoTrailTest, EveryFrameEqualsTheFivePosesDrawnLineByLine) {
   }
 }
 
+// The next picture made from the last one: ageing trail frames 1 to 4 in place and drawing the
+// newest pose gives the five poses drawn line by line, whatever else the last picture held
+// (stars, colours 6 and up) and whatever was drawn over some of its rows afterwards (any colour,
+// with the rows as they were before kept aside). Through the drop and a whole cycle.
+TEST_F(LogoTrailTest, AgeingTheLastPictureAndDrawingTheNewestPoseEqualsAllFivePoses) {
+  struct Overdrawn {
+    int row, rows;
+  };
+  for (const Overdrawn over : {Overdrawn{172, 17}, Overdrawn{0, 40}, Overdrawn{150, 50}}) {
+    Logo logo;
+    logo.BuildTables();
+    logo.ScaleLogo();
+    logo.PrimeTrail();
+    ClearFrame();
+    logo.DrawLogo(frame_);
+    std::vector<uint8_t> kept(static_cast<std::size_t>(over.rows) * 320);
+    for (int frame = 2; frame <= 300 + 256 + kTrailLength; ++frame) {
+      for (std::size_t p = 0; p < kPictureBytes; ++p) {
+        if (buffer_[p] == 0 && p % 13 == static_cast<std::size_t>(frame) % 13) {
+          buffer_[p] = static_cast<uint8_t>(6 + (p + static_cast<std::size_t>(frame)) % 100);
+        }
+      }
+      uint8_t* const rows = frame_ + over.row * 320;
+      std::copy(rows, rows + kept.size(), kept.begin());
+      for (std::size_t p = 0; p < kept.size(); ++p) rows[p] = static_cast<uint8_t>(p * 31 + 1);
+      logo.AgeTrail(frame_, kept.data(), over.row, over.rows);
+      logo.DrawLogo(frame_, true);
+      ASSERT_TRUE(buffer_ == DrawnLineByLine(logo)) << "frame " << frame << " rows " << over.row;
+    }
+  }
+}
+
 // A drawing far larger than the logo's: its poses overflow the pixel store and are drawn from
 // their end points instead, with the same pictures.
 TEST_F(LogoTrailTest, PoseTooLargeForItsPixelStoreIsStillDrawnExactly) {

@@ -347,6 +347,43 @@ TEST(FlyStarsTest, SameAsTheThreePassesFrameByFrame) {
   runtime.FreeMem(fused.StarFieldBlock(), stars::kStarFieldBytes);
 }
 
+// Stars flown behind a picture that holds colours of every kind: where it holds 1 to 5 the
+// picture stays, elsewhere each star pixel is the one the same star draws on a clear picture;
+// the stars move as they would in front.
+TEST(FlyStarsTest, BehindTheGivenColoursKeepsThemAndDrawsTheRestAsInFront) {
+  pc::Vga vga;
+  pc::Keyboard keyboard;
+  pc::Runtime runtime(vga, keyboard);
+  Starfield front(runtime);
+  Starfield behind(runtime);
+  front.InitStars();
+  behind.InitStars();
+  int kept = 0;
+  for (int f = 1; f <= 200; ++f) {
+    std::vector<uint8_t> clear = FreshFrame();
+    std::vector<uint8_t> picture = FreshFrame();
+    for (size_t i = 0; i < display::kPictureBytes; ++i) {
+      picture[i] = static_cast<uint8_t>((i * 7 + static_cast<size_t>(f)) % 11);  // 0 to 10
+    }
+    const std::vector<uint8_t> before = picture;
+    front.FlyStars(clear.data());
+    behind.FlyStarsBehind(picture.data(), 5);
+    for (size_t i = 0; i < display::kPictureBytes; ++i) {
+      const bool in_front = before[i] >= 1 && before[i] <= 5;
+      const uint8_t expected = in_front || clear[i] == 0 ? before[i] : clear[i];
+      ASSERT_EQ(picture[i], expected) << "frame " << f << " pixel " << i;
+      kept += in_front && clear[i] != 0;
+    }
+    ASSERT_EQ(picture[display::kPictureBytes], 0) << "the spare byte";
+    ASSERT_EQ(std::memcmp(front.StarFieldBlock(), behind.StarFieldBlock(), stars::kStarFieldBytes),
+              0)
+        << "frame " << f;
+  }
+  EXPECT_GT(kept, 0);
+  runtime.FreeMem(front.StarFieldBlock(), stars::kStarFieldBytes);
+  runtime.FreeMem(behind.StarFieldBlock(), stars::kStarFieldBytes);
+}
+
 TEST_F(StarfieldTest, StarLeavingTheScreenIsSkippedOnceThenReappearsNearTheCentre) {
   field_.InitStars();
   Calm();
