@@ -184,6 +184,69 @@ inline constexpr bool kRasterInLanes = display::kVectorUnit;
   return end;
 }
 
+// Eight lines side by side, line i in lane i: every lane takes the walk's steps, its error term
+// and its choice of step held in the lane. Block k (eight offsets) holds pixel k of every line,
+// or a line's last pixel again once it has no more, so 8 * (longest major length + 1) offsets
+// are written from out on; returns their end. Returns null, having written nothing, when an end
+// point lies off the screen or the offsets would not fit in room. Lanes spare most of the set-up
+// a line costs on its own, at the price of the repeated pixels.
+[[gnu::always_inline]] inline uint16_t* RasteriseEightLines(const int16_t* x1s, const int16_t* y1s,
+                                                            const int16_t* x2s, const int16_t* y2s,
+                                                            uint16_t* out, std::ptrdiff_t room) {
+  RasterCounts x1, y1, x2, y2;
+  std::memcpy(&x1, x1s, sizeof x1);
+  std::memcpy(&y1, y1s, sizeof y1);
+  std::memcpy(&x2, x2s, sizeof x2);
+  std::memcpy(&y2, y2s, sizeof y2);
+  const RasterCounts zero{};
+  const RasterCounts off_screen = (x1 < zero) | (x1 >= static_cast<int16_t>(kLineScreenWidth)) |
+                                  (y1 < zero) | (y1 >= static_cast<int16_t>(kLineScreenHeight)) |
+                                  (x2 < zero) | (x2 >= static_cast<int16_t>(kLineScreenWidth)) |
+                                  (y2 < zero) | (y2 >= static_cast<int16_t>(kLineScreenHeight));
+  uint64_t off_lanes[2];
+  std::memcpy(off_lanes, &off_screen, sizeof off_lanes);
+  if ((off_lanes[0] | off_lanes[1]) != 0) return nullptr;
+  const RasterCounts dx = x2 - x1;
+  const RasterCounts dy = y2 - y1;
+  const RasterCounts negative_x = dx < zero;
+  const RasterCounts negative_y = dy < zero;
+  const RasterCounts length_x = (dx ^ negative_x) - negative_x;
+  const RasterCounts length_y = (dy ^ negative_y) - negative_y;
+  // -1, 0 or 1: the masks are -1 where true.
+  const RasterCounts step_x = negative_x - (dx > zero);
+  const RasterCounts step_y = (negative_y - (dy > zero)) * static_cast<int16_t>(kLineScreenWidth);
+  // Equal lengths walk along y, as in WalkLine.
+  const RasterCounts x_major = length_x > length_y;
+  const RasterCounts major = length_y ^ ((length_x ^ length_y) & x_major);
+  const RasterCounts minor = length_x ^ length_y ^ major;
+  const auto major_step = reinterpret_cast<RasterOffsets>(step_y ^ ((step_x ^ step_y) & x_major));
+  const auto minor_step = reinterpret_cast<RasterOffsets>(step_x ^ step_y) ^ major_step;
+  RasterOffsets offset =
+      reinterpret_cast<RasterOffsets>(y1) * static_cast<uint16_t>(kLineScreenWidth) +
+      reinterpret_cast<RasterOffsets>(x1);
+  RasterCounts error = major >> 1;
+  int16_t majors[kRasterLanes];
+  std::memcpy(majors, &major, sizeof majors);
+  int16_t longest = 0;
+  for (const int16_t m : majors) longest = m > longest ? m : longest;
+  if (kRasterLanes * (longest + 1) > room) return nullptr;
+  RasterCounts taken = zero;
+  const RasterCounts one = zero + static_cast<int16_t>(1);
+  for (int16_t k = 0;; ++k) {
+    std::memcpy(out, &offset, sizeof offset);
+    out += kRasterLanes;
+    if (k == longest) return out;
+    error += minor;
+    const RasterCounts over = error >= major;
+    error -= over & major;
+    // A lane whose line is done keeps its last pixel.
+    const RasterCounts going = taken < major;
+    taken += one;
+    offset += (major_step + (reinterpret_cast<const RasterOffsets&>(over) & minor_step)) &
+              reinterpret_cast<const RasterOffsets&>(going);
+  }
+}
+
 // Sets the pixels at the given offsets to colour, in order.
 void ScatterPixels(const uint16_t* offsets, std::size_t count, uint8_t* buffer, uint8_t colour);
 

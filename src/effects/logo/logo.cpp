@@ -93,6 +93,24 @@ void Logo::ScaleLogo() {
     line_ends_[i].first = index_of(line.x1, line.y1);
     line_ends_[i].second = index_of(line.x2, line.y2);
   }
+  // Lanes: the lines ordered by direction (down, across, slanting), then length; the lanes left
+  // over in the last group repeat its last line.
+  auto kind = [&](std::size_t i) {
+    const LogoLine& l = LogoLines[i];
+    const int lx = l.x2 > l.x1 ? l.x2 - l.x1 : l.x1 - l.x2;
+    const int ly = l.y2 > l.y1 ? l.y2 - l.y1 : l.y1 - l.y2;
+    return (lx == 0 ? 0 : ly == 0 ? 1 : 2) * 4096 + lx + ly;
+  };
+  for (std::size_t slot = 0; slot < lane_line_.size(); ++slot) {
+    if (slot >= LogoLines.size()) {
+      lane_line_[slot] = lane_line_[slot - 1];
+      continue;
+    }
+    std::size_t at = slot;
+    for (; at > 0 && kind(lane_line_[at - 1]) > kind(slot); --at)
+      lane_line_[at] = lane_line_[at - 1];
+    lane_line_[at] = static_cast<uint8_t>(slot);
+  }
 }
 
 // For the logo the divisor d is always negative (-680 to -121): besides the perspective it turns
@@ -168,6 +186,15 @@ void Logo::ProjectLogo() {
     std::memcpy(newest + sizeof(ScreenPoint), &screen_points_[line_ends_[i].second],
                 sizeof(ScreenPoint));
   }
+  for (std::size_t slot = 0; slot < lane_line_.size(); ++slot) {
+    const LogoLine& line = LogoTrail[0][lane_line_[slot]];
+    LaneLines& lanes = lane_lines_[slot / kRasterLanes];
+    const std::size_t lane = slot % kRasterLanes;
+    lanes.x1[lane] = line.x1;
+    lanes.y1[lane] = line.y1;
+    lanes.x2[lane] = line.x2;
+    lanes.y2[lane] = line.y2;
+  }
   RasterisePose();
 }
 
@@ -191,18 +218,37 @@ void Logo::RasterisePose() {
   pixels.complete = true;
   // A line has at most one on-screen pixel per step along its major axis, so at most 320; only
   // near the end of the store does a line need measuring before it is rasterised.
-  constexpr int32_t kMostOnScreen = kLineScreenWidth;
-  for (const LogoLine& line : LogoTrail[0]) {
+  auto add_line = [&](int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
+    constexpr int32_t kMostOnScreen = kLineScreenWidth;
     if (kPosePixelCapacity - (out - begin) < kMostOnScreen) {
-      const int32_t length_x = line.x2 > line.x1 ? line.x2 - line.x1 : line.x1 - line.x2;
-      const int32_t length_y = line.y2 > line.y1 ? line.y2 - line.y1 : line.y1 - line.y2;
-      const int32_t most = (length_x > length_y ? length_x : length_y) + 1;
-      if (most > kPosePixelCapacity - (out - begin)) {
+      const int32_t length_x = x2 > x1 ? x2 - x1 : x1 - x2;
+      const int32_t length_y = y2 > y1 ? y2 - y1 : y1 - y2;
+      if ((length_x > length_y ? length_x : length_y) + 1 > kPosePixelCapacity - (out - begin)) {
         pixels.complete = false;
-        break;
+        return false;
       }
     }
-    out = RasteriseLine(line.x1, line.y1, line.x2, line.y2, out);
+    out = RasteriseLine(x1, y1, x2, y2, out);
+    return true;
+  };
+  if constexpr (kRasterInLanes) {
+    // A group with an end point off the screen, or too long for the room left, goes line by line.
+    for (const LaneLines& lanes : lane_lines_) {
+      if (uint16_t* end =
+              RasteriseEightLines(lanes.x1.data(), lanes.y1.data(), lanes.x2.data(),
+                                  lanes.y2.data(), out, kPosePixelCapacity - (out - begin))) {
+        out = end;
+        continue;
+      }
+      for (std::size_t lane = 0; lane < kRasterLanes && pixels.complete; ++lane) {
+        add_line(lanes.x1[lane], lanes.y1[lane], lanes.x2[lane], lanes.y2[lane]);
+      }
+      if (!pixels.complete) break;
+    }
+  } else {
+    for (const LogoLine& line : LogoTrail[0]) {
+      if (!add_line(line.x1, line.y1, line.x2, line.y2)) break;
+    }
   }
   pixels.count = static_cast<uint16_t>(out - begin);
 }

@@ -18,7 +18,9 @@ namespace logo {
 constexpr int kTrailLength = 5;
 // Room for the on-screen pixels of one pose. Every pose the motion produces needs fewer (the
 // trail tests walk them all); a pose that did not fit would be drawn from its end points.
-constexpr int kPosePixelCapacity = 2560;
+// Lines rasterised eight at a time also store a line's last pixel again while the longest of its
+// eight goes on, so a pose takes more room there.
+constexpr int kPosePixelCapacity = kRasterInLanes ? 4096 : 2560;
 // The drawing's distinct end points; lines share their corners.
 constexpr int kMaxLogoPoints = 2 * kLogoLineCount;
 
@@ -129,6 +131,17 @@ class Logo {
   std::array<RowTerms, kMaxLogoPoints> row_terms_{};
   int column_count_ = 0;
   int row_count_ = 0;
+
+  // With a vector unit the lines are rasterised eight at a time, in groups of lines alike in the
+  // drawing (same direction, same length), so that the eight walks end close together: the
+  // line of every lane, and the newest pose's end points lane by lane.
+  static constexpr int kLaneGroups =
+      kRasterInLanes ? (kLogoLineCount + kRasterLanes - 1) / kRasterLanes : 0;
+  struct LaneLines {
+    std::array<int16_t, kRasterLanes> x1, y1, x2, y2;
+  };
+  std::array<uint8_t, kLaneGroups * kRasterLanes> lane_line_{};
+  std::array<LaneLines, kLaneGroups> lane_lines_{};
 
   std::array<PosePixels, kTrailLength> pose_pixels_{};
   std::size_t newest_slot_ = 0;

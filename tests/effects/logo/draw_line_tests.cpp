@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -149,6 +151,67 @@ TEST(RasteriseLineTest, LinesLeavingTheScreenKeepOnlyTheirOnScreenPixels) {
   }
   EXPECT_EQ(Rasterised(-10, 5, 10, 5).size(), 11u);
   EXPECT_TRUE(Rasterised(0, 200, 5, 200).empty());
+}
+
+// Eight lines at a time, every line with both ends on the screen as above, eight consecutive
+// ones side by side (so lengths differ within a group): lane i holds line i's walk, then its
+// last pixel again up to the longest of the eight.
+TEST(RasteriseEightLinesTest, EachLaneIsItsLinesWalkThenItsLastPixelAgain) {
+  struct Group {
+    std::array<int16_t, 8> x1, y1, x2, y2;
+  } group{};
+  int lanes = 0;
+  std::vector<uint16_t> offsets(8 * 321);
+  auto check = [&] {
+    uint16_t* end =
+        RasteriseEightLines(group.x1.data(), group.y1.data(), group.x2.data(), group.y2.data(),
+                            offsets.data(), static_cast<std::ptrdiff_t>(offsets.size()));
+    ASSERT_NE(end, nullptr);
+    const auto blocks = static_cast<size_t>(end - offsets.data()) / 8;
+    size_t longest = 0;
+    for (size_t lane = 0; lane < 8; ++lane) {
+      const std::vector<uint16_t> walk =
+          Walked(group.x1[lane], group.y1[lane], group.x2[lane], group.y2[lane]);
+      longest = std::max(longest, walk.size());
+      for (size_t k = 0; k < blocks; ++k) {
+        ASSERT_EQ(offsets[8 * k + lane], walk[std::min(k, walk.size() - 1)])
+            << "(" << group.x1[lane] << ", " << group.y1[lane] << ")-(" << group.x2[lane] << ", "
+            << group.y2[lane] << ") pixel " << k;
+      }
+    }
+    ASSERT_EQ(blocks, longest);
+  };
+  for (int16_t dx = -319; dx <= 319; ++dx) {
+    for (int16_t dy = -199; dy <= 199; ++dy) {
+      const auto lane = static_cast<size_t>(lanes++ % 8);
+      group.x1[lane] = dx >= 0 ? 0 : 319;
+      group.y1[lane] = dy >= 0 ? 0 : 199;
+      group.x2[lane] = static_cast<int16_t>(group.x1[lane] + dx);
+      group.y2[lane] = static_cast<int16_t>(group.y1[lane] + dy);
+      if (lane == 7) check();
+    }
+  }
+}
+
+TEST(RasteriseEightLinesTest, WritesNothingWithAnEndOffTheScreenOrTooLittleRoom) {
+  std::array<int16_t, 8> x1{}, y1{}, x2{}, y2{};
+  x2.fill(10);  // the longest line: 11 pixels, 88 offsets
+  std::vector<uint16_t> offsets(88, 7);
+  EXPECT_EQ(RasteriseEightLines(x1.data(), y1.data(), x2.data(), y2.data(), offsets.data(), 87),
+            nullptr);
+  EXPECT_EQ(offsets, std::vector<uint16_t>(88, 7));
+  for (const int16_t off : {int16_t{-1}, int16_t{320}}) {
+    x2[5] = off;
+    EXPECT_EQ(RasteriseEightLines(x1.data(), y1.data(), x2.data(), y2.data(), offsets.data(), 88),
+              nullptr);
+  }
+  x2[5] = 10;
+  y1[3] = 200;
+  EXPECT_EQ(RasteriseEightLines(x1.data(), y1.data(), x2.data(), y2.data(), offsets.data(), 88),
+            nullptr);
+  y1[3] = 0;
+  EXPECT_EQ(RasteriseEightLines(x1.data(), y1.data(), x2.data(), y2.data(), offsets.data(), 88),
+            offsets.data() + 88);
 }
 
 }  // namespace
