@@ -58,9 +58,17 @@ void Intro::ComposeFrame() {
     logo_.DrawLogo(FrameBuffer);
   }
   if constexpr (display::kVectorUnit) {
-    std::memcpy(under_strip_.data(),
-                FrameBuffer + scroller::Scroller::kScreenRow * display::ScreenWidth,
-                under_strip_.size());
+    // Only the strip's rows that the next frame ages are kept.
+    constexpr int kFirst = scroller::Scroller::kScreenRow;
+    constexpr int kEnd = kFirst + scroller::Scroller::kStripRows;
+    const logo::Logo::Rows aged = logo_.AgedRows();
+    const int first = aged.top > kFirst ? aged.top : kFirst;
+    const int end = aged.bottom + 1 < kEnd ? aged.bottom + 1 : kEnd;
+    if (end > first) {
+      std::memcpy(under_strip_.data() + (first - kFirst) * display::ScreenWidth,
+                  FrameBuffer + first * display::ScreenWidth,
+                  static_cast<size_t>((end - first) * display::ScreenWidth));
+    }
     picture_kept_ = true;
   }
   scroller_.UpdateScroller(FrameBuffer);

@@ -293,17 +293,24 @@ void Logo::DrawLogo(uint8_t* frame, bool older_poses_drawn) {
   AdvancePose();
 }
 
-void Logo::AgeTrail(uint8_t* frame, const uint8_t* overdrawn, int overdrawn_row,
-                    int overdrawn_rows) const {
-  // Only the rows of frames 1 to 4 can hold their colours; the others are cleared.
-  int top = kLineScreenHeight, bottom = -1;
+Logo::Rows Logo::AgedRows() const {
+  Rows rows{kLineScreenHeight, -1};
   for (int n = 1; n < kTrailLength; ++n) {
     const PosePixels& pose = TrailPixels(n);
     if (pose.bottom < pose.top) continue;
-    top = pose.top < top ? pose.top : top;
-    bottom = pose.bottom > bottom ? pose.bottom : bottom;
+    rows.top = pose.top < rows.top ? pose.top : rows.top;
+    rows.bottom = pose.bottom > rows.bottom ? pose.bottom : rows.bottom;
   }
-  if (bottom < 0) {
+  return rows;
+}
+
+void Logo::AgeTrail(uint8_t* frame, const uint8_t* overdrawn, int overdrawn_row,
+                    int overdrawn_rows) const {
+  // Only the rows of frames 1 to 4 can hold their colours; the others are cleared.
+  const Rows aged = AgedRows();
+  const int top = aged.top;
+  const int bottom = aged.bottom;
+  if (bottom < top) {
     std::memset(frame, 0, kLineScreenHeight * kRowBytes);
     return;
   }

@@ -50,6 +50,12 @@ class Logo {
   // from overdrawn, 320 bytes a row, instead. Called before DrawLogo(frame, true) moves the trail.
   void AgeTrail(uint8_t* frame, const uint8_t* overdrawn, int overdrawn_row,
                 int overdrawn_rows) const;
+  // The rows AgeTrail reads, those of trail frames 1 to 4 (none when bottom < top): of the
+  // overdrawn rows, only these need keeping.
+  struct Rows {
+    int top, bottom;
+  };
+  Rows AgedRows() const;
 
   ScreenPoint RotateProject(int16_t x, int16_t y, int16_t z, uint8_t tilt, uint8_t turn,
                             uint8_t roll, int16_t distance) const;
