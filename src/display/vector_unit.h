@@ -12,3 +12,11 @@ inline constexpr bool kVectorUnit = false;
 #endif
 
 }  // namespace display
+
+// On x86-64 Linux a function so marked is also built for AVX2 (32-byte lanes, three-operand
+// instructions) and the build the processor can run is chosen once, when the program loads.
+#if defined(__x86_64__) && defined(__linux__)
+#define VELMORA_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
+#else
+#define VELMORA_ALSO_FOR_AVX2
+#endif

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "display/vector_unit.h"
 #include "effects/logo/draw_line.h"
 #include "effects/logo/fixed_point.h"
 
@@ -23,28 +24,22 @@ constexpr int kRowBytes = kLineScreenWidth;
 constexpr uint8_t kOlderColours = kTrailLength - 1;  // trail frames 1 to 4 age into 2 to 5
 
 // Whole rows of 320 pixels from `from` to `to` (the same rows, or apart): colours 1 to 4 one
-// older, every other pixel 0. Sixteen pixels at a time, four times over: the loop's own count
-// would otherwise cost as much as the ageing.
-void AgeRows(const uint8_t* from, uint8_t* to, int rows) {
-  using Pixels = uint8_t __attribute__((vector_size(16)));
-  constexpr std::size_t kStep = 4 * sizeof(Pixels);
+// older, every other pixel 0. Thirty-two pixels at a time, twice over: the loop's own count
+// would otherwise cost as much as the ageing; a vector unit of 16 bytes takes each in two.
+VELMORA_ALSO_FOR_AVX2 void AgeRows(const uint8_t* from, uint8_t* to, int rows) {
+  using Pixels = uint8_t __attribute__((vector_size(32)));
+  constexpr std::size_t kStep = 2 * sizeof(Pixels);
   static_assert(kRowBytes % kStep == 0);
   const std::size_t bytes = static_cast<std::size_t>(rows > 0 ? rows : 0) * kRowBytes;
   for (std::size_t k = 0; k < bytes; k += kStep) {
-    Pixels a, b, c, d;
+    Pixels a, b;
     std::memcpy(&a, from + k, sizeof a);
     std::memcpy(&b, from + k + sizeof a, sizeof b);
-    std::memcpy(&c, from + k + 2 * sizeof a, sizeof c);
-    std::memcpy(&d, from + k + 3 * sizeof a, sizeof d);
     // Colours 1 to 4 and nothing else: colour - 1 below 4, counted without sign.
     a = (a + 1) & reinterpret_cast<Pixels>(a - 1 < kOlderColours);
     b = (b + 1) & reinterpret_cast<Pixels>(b - 1 < kOlderColours);
-    c = (c + 1) & reinterpret_cast<Pixels>(c - 1 < kOlderColours);
-    d = (d + 1) & reinterpret_cast<Pixels>(d - 1 < kOlderColours);
     std::memcpy(to + k, &a, sizeof a);
     std::memcpy(to + k + sizeof a, &b, sizeof b);
-    std::memcpy(to + k + 2 * sizeof a, &c, sizeof c);
-    std::memcpy(to + k + 3 * sizeof a, &d, sizeof d);
   }
 }
 
