@@ -2,9 +2,11 @@
 
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #include "display/primitives.h"
+#include "display/vector_unit.h"
 #include "pc/runtime_services.h"
 
 namespace stars {
@@ -21,6 +23,29 @@ inline bool ProjectStar(Star& s) {
   s.x = Starfield::kCentreColumn + ProjectionOffset(s.dx, s.depth);
   s.y = Starfield::kCentreRow + ProjectionOffset(s.dy, s.depth);
   return OnScreen(s);
+}
+
+// ProjectStar's positions for every star, four side by side, from the records as they stand.
+[[maybe_unused]] VELMORA_ALSO_FOR_AVX2 void ProjectAll(const Star* field, int32_t* xs,
+                                                       int32_t* ys) {
+  using Lanes = int32_t __attribute__((vector_size(16)));
+  static_assert(kStarCount % 4 == 0);
+  for (int k = 0; k < kStarCount; k += 4) {
+    const Star* q = field + k;
+    const Lanes dx = {q[0].dx, q[1].dx, q[2].dx, q[3].dx};
+    const Lanes dy = {q[0].dy, q[1].dy, q[2].dy, q[3].dy};
+    const Lanes reciprocal = {ProjectionReciprocal[static_cast<uint32_t>(q[0].depth)],
+                              ProjectionReciprocal[static_cast<uint32_t>(q[1].depth)],
+                              ProjectionReciprocal[static_cast<uint32_t>(q[2].depth)],
+                              ProjectionReciprocal[static_cast<uint32_t>(q[3].depth)]};
+    Lanes x, y;
+    ProjectionOffsetBy(dx, reciprocal, x);
+    ProjectionOffsetBy(dy, reciprocal, y);
+    x += Starfield::kCentreColumn;
+    y += Starfield::kCentreRow;
+    std::memcpy(xs + k, &x, sizeof x);
+    std::memcpy(ys + k, &y, sizeof y);
+  }
 }
 
 inline void PlotStar(const Star& s, uint8_t* destination) {
@@ -130,9 +155,21 @@ void Starfield::Fly(uint8_t* destination, uint8_t front_colours) {
   std::array<int16_t, kStarCount> arrived;
   int arrivals = 0;
   Star* const field = StarField;  // held here: the pixel stores could alias the member
+  // With a vector unit every star's position is worked out first, four side by side: a star's
+  // respawn below changes only its own record, after its projection.
+  std::array<int32_t, display::kVectorUnit ? kStarCount : 0> xs, ys;
+  if constexpr (display::kVectorUnit) ProjectAll(field, xs.data(), ys.data());
   for (int n = 1; n <= kStarCount; ++n) {
     Star& s = field[n - 1];
-    if (ProjectStar(s)) {
+    bool on_screen;
+    if constexpr (display::kVectorUnit) {
+      s.x = xs[static_cast<uint32_t>(n - 1)];
+      s.y = ys[static_cast<uint32_t>(n - 1)];
+      on_screen = OnScreen(s);
+    } else {
+      on_screen = ProjectStar(s);
+    }
+    if (on_screen) {
       if constexpr (kBehind) {
         PlotStarBehind(s, destination, front_colours);
       } else {

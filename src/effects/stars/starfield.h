@@ -45,10 +45,17 @@ inline constexpr ReciprocalTable ProjectionReciprocal = BuildReciprocals();
 // the rounding error of the reciprocal, times 50, stays below 1/depth, so the floor of the
 // magnitude never moves. A negative product is shifted with 2^16 - 1 added, which turns the
 // shift's floor into the division's truncation without a branch on the random signs.
+// Written for a value or for lanes of values side by side; by reference, since lanes passed by
+// value have an ABI of their own on a target without a vector unit.
+template <typename Value>
+inline void ProjectionOffsetBy(const Value& direction, const Value& reciprocal, Value& offset) {
+  const Value round_up = (direction >> 31) & ((int32_t{1} << kReciprocalShift) - 1);
+  offset = (direction * reciprocal + round_up) >> kReciprocalShift;
+}
 inline int32_t ProjectionOffset(int32_t direction, int32_t depth) {
-  const int32_t round_up = (direction >> 31) & ((int32_t{1} << kReciprocalShift) - 1);
-  return (direction * ProjectionReciprocal[static_cast<uint32_t>(depth)] + round_up) >>
-         kReciprocalShift;
+  int32_t offset;
+  ProjectionOffsetBy(direction, ProjectionReciprocal[static_cast<uint32_t>(depth)], offset);
+  return offset;
 }
 
 class Starfield {
