@@ -138,7 +138,7 @@ ScreenPoint Logo::RotateProject(int16_t x, int16_t y, int16_t z, uint8_t tilt, u
   return {Low16(sx + LogoCentre.x), Low16(sy + LogoCentre.y)};
 }
 
-void Logo::ProjectLogo() {
+VELMORA_ALSO_FOR_AVX2 void Logo::ProjectLogo() {
   LogoCentre.x = Low16(SwayTable[SwayIndexX] + kScreenCentreX);
   LogoCentre.y = Low16(SwayTable[SwayIndexY] + kScreenCentreY - LogoDrop);
   const int16_t distance = ZoomTable[ZoomIndex];
@@ -206,7 +206,7 @@ void Logo::MeasurePose() {
   pixels.bottom = bottom >= kLineScreenHeight ? int16_t{kLineScreenHeight - 1} : bottom;
 }
 
-void Logo::RasterisePose() {
+VELMORA_ALSO_FOR_AVX2 void Logo::RasterisePose() {
   PosePixels& pixels = pose_pixels_[PixelSlot(1)];
   uint16_t* const begin = pixels.offsets.data();
   uint16_t* out = begin;
