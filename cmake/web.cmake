@@ -10,6 +10,9 @@ set(VELMORA_WARNINGS -Wall -Wextra -Wconversion -Wsign-conversion -Werror)
 # Code that throws (the run-time's exit) needs exceptions at compile and link time.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
+# WebAssembly's 128-bit SIMD, in every browser since 2021: the intro's lane code (and its class
+# layouts, so every file alike) takes the same path as on a PC's vector unit.
+add_compile_options(-msimd128)
 
 # AdPlug's headers as the native build includes them: <adplug/...>.
 set(adplug_include ${CMAKE_BINARY_DIR}/adplug-include)

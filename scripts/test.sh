@@ -57,7 +57,9 @@ stage_dos() {
 }
 
 stage_asan() {
-  configure build-asan -DVELMORA_SANITIZE=address,undefined "${sanitizer_flags[@]}"
+  # Built without the AVX2 variants, so the plain x86-64 code is tested too.
+  configure build-asan -DVELMORA_SANITIZE=address,undefined "${sanitizer_flags[@]}" \
+    -DCMAKE_CXX_FLAGS=-DVELMORA_PLAIN_X86_64
   compile build-asan velmora velmora_tests
   cd build-asan
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

@@ -15,7 +15,9 @@ inline constexpr bool kVectorUnit = false;
 
 // On x86-64 Linux a function so marked is also built for AVX2 (32-byte lanes, three-operand
 // instructions) and the build the processor can run is chosen once, when the program loads.
-#if defined(__x86_64__) && defined(__linux__)
+// VELMORA_PLAIN_X86_64 leaves out the AVX2 builds, so that tests on an AVX2 machine can run the
+// code every other x86-64 runs.
+#if defined(__x86_64__) && defined(__linux__) && !defined(VELMORA_PLAIN_X86_64)
 #define VELMORA_ALSO_FOR_AVX2 __attribute__((target_clones("avx2", "default")))
 #else
 #define VELMORA_ALSO_FOR_AVX2
