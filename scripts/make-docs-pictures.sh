@@ -30,12 +30,8 @@ ffmpeg -v error -start_number 0 -i "$work/frames/frame-%06d.png" \
 place contact-sheet.png
 
 # The window at twice the picture's size, three seconds into the show, on a display of its own.
-n=$((100 + RANDOM % 400))
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=:$n
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$root/scripts/own-xvfb.sh"
+start_own_xvfb 800x600x24
 "$velmora" --no-sound --scale 2 --frames 400 >/dev/null &
 velmora_pid=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Velmora$' | head -1)

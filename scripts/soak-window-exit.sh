@@ -7,14 +7,12 @@ set -uo pipefail
 runs=${1:-100}
 binary=${2:-build/velmora}
 work=$(mktemp -d)
-trap 'kill $drawer $server 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+drawer=""
+xvfb_pid=""
+trap 'kill $drawer $xvfb_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
-server=$!
-exec 3>&-
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(head -1 "$work/display")
+. "$(dirname "$0")/own-xvfb.sh"
+start_own_xvfb 1280x1024x24 || exit 1
 # The busy neighbour: a test picture through SDL at 70 fps.
 SDL_AUDIODRIVER=dummy ffmpeg -loglevel quiet -nostdin -re -f lavfi -i testsrc2=size=640x480:rate=70 \
   -t 100000 -f sdl2 neighbour &

@@ -150,10 +150,10 @@ uint32_t Vga::ToArgb(Rgb6 c) {
          Widen(c.blue);
 }
 
-void Vga::Scanout(uint32_t* pixels) const {
-  std::array<uint32_t, 256> lookup;
-  for (size_t i = 0; i < lookup.size(); ++i) lookup[i] = ToArgb(dac_[i]);
-  for (size_t i = 0; i < 64000; ++i) pixels[i] = lookup[video_memory_[i]];
+std::array<uint32_t, 256> Vga::ToArgbPalette(const std::array<Rgb6, 256>& dac) {
+  std::array<uint32_t, 256> colours;
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = ToArgb(dac[i]);
+  return colours;
 }
 
 }  // namespace pc

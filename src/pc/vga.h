@@ -75,10 +75,10 @@ class Vga {
   // The first moment after t at which the retrace bit changes.
   static Nanoseconds NextRetraceEdgeAfter(Nanoseconds t);
 
-  // The picture as the monitor shows it: every pixel of video memory through the DAC, as
-  // 0xFFRRGGBB with 6-bit components widened by round(v * 255 / 63).
-  void Scanout(uint32_t* pixels) const;
+  // The colours as the monitor shows them: 0xFFRRGGBB with 6-bit components widened by
+  // round(v * 255 / 63).
   static uint32_t ToArgb(Rgb6 c);
+  static std::array<uint32_t, 256> ToArgbPalette(const std::array<Rgb6, 256>& dac);
   // A 6-bit DAC component as 8 bits: round(v * 255 / 63) (no value falls on a half).
   static constexpr uint8_t Widen(uint8_t v) { return static_cast<uint8_t>((v * 255 + 31) / 63); }
 

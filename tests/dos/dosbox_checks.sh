@@ -27,13 +27,9 @@ for t in break:BRKTSR memory:MEMTSR; do
   ld -m elf_i386 -T tests/dos/tsr.ld --oformat binary -o "$work/${t#*:}.COM" "$work/${t%:*}.o"
 done
 
-# A display of our own: the first free number from a random start.
-n=$((100 + RANDOM % 400))
-while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 1024x768x24 -noreset >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=:$n
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A display of our own.
+. scripts/own-xvfb.sh
+start_own_xvfb 1024x768x24
 setxkbmap -option srvrkeys:none 2>/dev/null || true
 
 failures=0

@@ -1,6 +1,7 @@
 #include "host/common/scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 
 namespace host {
@@ -34,6 +35,71 @@ struct Argb {
   }
 };
 
+// Two pixels of rows that a boundary splits, mixed by area (w0 + w1 = kPictureHeight).
+template <class Format>
+[[gnu::always_inline]] inline typename Format::Pixel MixTwo(typename Format::Pixel a,
+                                                            typename Format::Pixel b, uint64_t w0,
+                                                            uint64_t w1) {
+  constexpr size_t kChannels = Format::kChannels;
+  const uint64_t sum = w0 * Format::Spread(a) + w1 * Format::Spread(b);
+  uint32_t channels[kChannels];
+  for (size_t c = 0; c < kChannels; ++c) {
+    const auto lane = static_cast<uint32_t>((sum >> (16 * c)) & 0xFFFFu);
+    channels[kChannels - 1 - c] = (lane + kPictureHeight / 2) / kPictureHeight;
+  }
+  return Format::Make(channels);
+}
+
+// View columns [first, stop) where each picture column is `times` view columns: the colour of
+// picture column x (colour(x)) repeated; the usual factors spelled out for the compiler.
+template <size_t kTimes, class Colour>
+void RepeatBy(const Colour& colour, size_t column, size_t count, uint32_t* out) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t p = colour(column + i);
+    for (size_t j = 0; j < kTimes; ++j) out[i * kTimes + j] = p;
+  }
+}
+
+template <class Colour>
+void Widen(const Colour& colour, int first, int stop, int times, uint32_t* dst) {
+  // A part of a picture column at either end, whole picture columns between.
+  int x = first;
+  auto column = static_cast<size_t>(x / times);
+  const int head_end = std::min(stop, (x / times + 1) * times);
+  for (const uint32_t p = colour(column++); x < head_end; ++x) dst[x] = p;
+  const auto whole = static_cast<size_t>((stop - x) / times);
+  uint32_t* out = dst + x;
+  switch (times) {
+    case 1:
+      RepeatBy<1>(colour, column, whole, out);
+      break;
+    case 2:
+      RepeatBy<2>(colour, column, whole, out);
+      break;
+    case 3:
+      RepeatBy<3>(colour, column, whole, out);
+      break;
+    case 4:
+      RepeatBy<4>(colour, column, whole, out);
+      break;
+    case 5:
+      RepeatBy<5>(colour, column, whole, out);
+      break;
+    case 6:
+      RepeatBy<6>(colour, column, whole, out);
+      break;
+    default:
+      for (size_t i = 0; i < whole; ++i) {
+        std::fill_n(out + i * static_cast<size_t>(times), times, colour(column + i));
+      }
+  }
+  x += static_cast<int>(whole) * times;
+  column += whole;
+  if (x < stop) {
+    for (const uint32_t p = colour(column); x < stop; ++x) dst[x] = p;
+  }
+}
+
 }  // namespace
 
 Scaler::Scaler(int width, int height) : width_(width), height_(height) {
@@ -44,6 +110,7 @@ Scaler::Scaler(int width, int height) : width_(width), height_(height) {
   for (size_t x = 0; x < columns_.size(); ++x) {
     if (columns_[x].count > 1) mixed_columns_.push_back(x);
   }
+  if (view_.width % kPictureWidth == 0) whole_columns_ = view_.width / kPictureWidth;
 }
 
 // Source pixel i covers [i * view, (i + 1) * view) and output pixel j covers
@@ -128,20 +195,11 @@ void Scaler::Run(const typename Format::Pixel* source, typename Format::Pixel* o
       rows[k] = &plain_rows[(static_cast<size_t>(span.first) + k) * view_width];
     }
     if (count == 2) {  // the usual boundary, when the view is taller than the picture
-      const auto w0 = static_cast<uint64_t>(w[0]), w1 = static_cast<uint64_t>(w[1]);
       const auto* a = rows[0];
       const auto* b = rows[1];
       for (size_t x = 0; x < view_width; ++x) {
-        if (a[x] == b[x]) {  // a plain area, as most of the show is: the mix is the pixel
-          dst[x] = a[x];
-          continue;
-        }
-        const uint64_t sum = w0 * Format::Spread(a[x]) + w1 * Format::Spread(b[x]);
-        for (size_t c = 0; c < kChannels; ++c) {
-          const auto lane = static_cast<uint32_t>((sum >> (16 * c)) & 0xFFFFu);
-          channels[kChannels - 1 - c] = (lane + kPictureHeight / 2) / kPictureHeight;
-        }
-        dst[x] = Format::Make(channels);
+        // A plain area, as most of the show is: the mix is the pixel.
+        dst[x] = a[x] == b[x] ? a[x] : MixTwo<Format>(a[x], b[x], w[0], w[1]);
       }
     } else {
       for (size_t x = 0; x < view_width; ++x) {
@@ -171,6 +229,114 @@ void Scaler::ScalePlane(const uint8_t* source, uint8_t* out, size_t stride, uint
 
 void Scaler::Scale(const uint32_t* source, uint32_t* out, size_t pitch) {
   Run<Argb>(source, out, pitch, kBlack, plain_argb_);
+}
+
+// The same sums as Run, taken straight from the indexes: a view column inside one picture column
+// is that column of the row at the picture's width (one picture row, or the rows it straddles
+// mixed and rounded once); a column across a boundary sums its whole area and rounds once.
+void Scaler::ScaleRow(const uint8_t* pixels, const uint32_t* palette, int row, int begin, int end,
+                      uint32_t* line) const {
+  begin = std::max(begin, 0);
+  end = std::min(end, width_);
+  if (begin >= end) return;
+  if (row < view_.y || row >= view_.y + view_.height) {
+    std::fill(line + begin, line + end, kBlack);
+    return;
+  }
+  const int left = view_.x;
+  const int right = view_.x + view_.width;
+  if (begin < left) std::fill(line + begin, line + std::min(end, left), kBlack);
+  if (end > right) std::fill(line + std::max(begin, right), line + end, kBlack);
+  const int first = std::max(begin, left) - left;  // view columns [first, stop)
+  const int stop = std::min(end, right) - left;
+  if (first >= stop) return;
+
+  const Span& rows = rows_[static_cast<size_t>(row - view_.y)];
+  const uint32_t* w = &weights_[rows.weight_index];
+  const auto count = static_cast<size_t>(rows.count);
+  const auto from = static_cast<size_t>(columns_[static_cast<size_t>(first)].first);
+  const Span& last = columns_[static_cast<size_t>(stop - 1)];
+  const auto to = static_cast<size_t>(last.first + last.count);
+  const uint8_t* in = pixels + static_cast<size_t>(rows.first) * kPictureWidth;
+  const uint8_t* below = in + kPictureWidth;
+  const auto one_row = [in, palette](size_t x) { return palette[in[x]]; };
+  const uint64_t w0 = w[0];
+  const uint64_t w1 = count > 1 ? w[1] : 0;
+  const auto two_rows = [in, below, palette, w0, w1](size_t x) {
+    const uint32_t a = palette[in[x]];
+    const uint32_t b = palette[below[x]];
+    return a == b ? a : MixTwo<Argb>(a, b, w0, w1);
+  };
+  uint32_t* dst = line + left;
+  if (whole_columns_ > 0 && count <= 2) {
+    // The usual window: straight from the indexes into the image.
+    if (count == 1) {
+      Widen(one_row, first, stop, whole_columns_, dst);
+    } else {
+      Widen(two_rows, first, stop, whole_columns_, dst);
+    }
+    return;
+  }
+
+  std::array<uint32_t, kPictureWidth> narrow;  // the row at the picture's width, [from, to)
+  if (count == 1) {
+    for (size_t x = from; x < to; ++x) narrow[x] = one_row(x);
+  } else if (count == 2) {
+    for (size_t x = from; x < to; ++x) narrow[x] = two_rows(x);
+  } else {
+    for (size_t x = from; x < to; ++x) {
+      uint32_t channels[Argb::kChannels];
+      for (size_t c = 0; c < Argb::kChannels; ++c) {
+        uint32_t sum = 0;
+        for (size_t k = 0; k < count; ++k) {
+          sum += w[k] * Argb::Channel(palette[in[k * kPictureWidth + x]], c);
+        }
+        channels[c] = (sum + kPictureHeight / 2) / kPictureHeight;
+      }
+      narrow[x] = Argb::Make(channels);
+    }
+  }
+  if (whole_columns_ > 0) {
+    Widen([&narrow](size_t x) { return narrow[x]; }, first, stop, whole_columns_, dst);
+    return;
+  }
+  for (int x = first; x < stop; ++x) {
+    const Span& span = columns_[static_cast<size_t>(x)];
+    if (span.count == 1) {
+      dst[x] = narrow[static_cast<size_t>(span.first)];
+      continue;
+    }
+    const uint32_t* wc = &weights_[span.weight_index];
+    uint32_t channels[Argb::kChannels];
+    for (size_t c = 0; c < Argb::kChannels; ++c) {
+      uint32_t sum = 0;
+      for (size_t k = 0; k < count; ++k) {
+        const uint8_t* cell = in + k * kPictureWidth + static_cast<size_t>(span.first);
+        for (size_t i = 0; i < static_cast<size_t>(span.count); ++i) {
+          sum += w[k] * wc[i] * Argb::Channel(palette[cell[i]], c);
+        }
+      }
+      channels[c] = (sum + kPictureArea / 2) / kPictureArea;
+    }
+    dst[x] = Argb::Make(channels);
+  }
+}
+
+Interval Scaler::ColumnsShowing(int first, int end) const {
+  first = std::max(first, 0);
+  end = std::min(end, kPictureWidth);
+  if (first >= end) return {view_.x, view_.x};
+  // Picture column i covers [i * view, (i + 1) * view) and output column j covers
+  // [j * picture, (j + 1) * picture) on a common scale (see Spans).
+  const int64_t v = view_.width;
+  return {view_.x + static_cast<int>(first * v / kPictureWidth),
+          view_.x + static_cast<int>((end * v + kPictureWidth - 1) / kPictureWidth)};
+}
+
+Interval Scaler::PictureRows(int row) const {
+  if (row < view_.y || row >= view_.y + view_.height) return {};
+  const Span& span = rows_[static_cast<size_t>(row - view_.y)];
+  return {span.first, span.first + span.count};
 }
 
 }  // namespace host

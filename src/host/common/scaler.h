@@ -4,6 +4,7 @@
 //   host::Scaler scaler(1280, 960);
 //   scaler.Scale(argb_320x200, out, pitch);    // 0xFFRRGGBB in and out; rows of `pitch` pixels
 //   scaler.ScalePlane(grey_320x200, plane, stride, 16);   // one byte a pixel, any channel
+//   scaler.ScaleRow(video_memory, palette, row, begin, end, line);   // indexes through a palette
 // Each output pixel is the average of the picture area it covers: the same as blowing the picture
 // up by whole multiples with nearest-neighbour and then reducing by area, so pixel edges stay
 // sharp and only rows (or columns) that straddle a boundary mix the two pixels beside it.
@@ -19,6 +20,14 @@
 #include "host/common/picture.h"
 
 namespace host {
+
+// Output rows or columns [begin, end).
+struct Interval {
+  int begin = 0;
+  int end = 0;
+  bool empty() const { return begin >= end; }
+  friend bool operator==(const Interval&, const Interval&) = default;
+};
 
 class Scaler {
  public:
@@ -37,6 +46,19 @@ class Scaler {
   // One channel: source kPicturePixels bytes; out has height() rows of `stride` bytes; the bars
   // get `bar`.
   void ScalePlane(const uint8_t* source, uint8_t* out, size_t stride, uint8_t bar);
+  // The picture as video memory holds it, a colour index a pixel, seen through `palette` (256
+  // colours, 0xFFRRGGBB): columns [begin, end) of output row `row`, as Scale() writes them for
+  // the picture expanded through the palette, bars included; `line` is the row's first pixel.
+  // One pass from the indexes, nothing expanded first: where the view is a whole multiple of the
+  // picture's width each picture column is repeated, and only rows that straddle two picture rows
+  // are mixed. Keeps no state: any rows, in any order, from any thread.
+  void ScaleRow(const uint8_t* pixels, const uint32_t* palette, int row, int begin, int end,
+                uint32_t* line) const;
+  // The output columns that show anything of picture columns [first, end).
+  Interval ColumnsShowing(int first, int end) const;
+  // The picture rows that output row `row` shows (none for a bar's row): rows showing the same
+  // single picture row are equal.
+  Interval PictureRows(int row) const;
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -67,6 +89,7 @@ class Scaler {
   std::vector<Span> columns_;
   std::vector<Span> rows_;
   std::vector<uint32_t> weights_;
+  int whole_columns_ = 0;  // output columns per picture column when that is a whole number, or 0
   // Scratch: each source row across the view as finished pixels (bytes of a plane, or
   // 0xFFRRGGBB), and as weighted sums per channel where columns mix.
   std::vector<size_t> mixed_columns_;  // the output columns that mix source columns

@@ -17,9 +17,8 @@ namespace host {
 
 struct Frame {
   int64_t retrace = 0;                           // the retrace whose start showed this picture
-  std::array<uint32_t, kPicturePixels> argb{};   // through the DAC, 0xFFRRGGBB
   std::array<uint8_t, kPicturePixels> pixels{};  // video memory as it was
-  std::array<pc::Rgb6, 256> dac{};
+  std::array<pc::Rgb6, 256> dac{};               // and the colours it showed through
 };
 
 class FrameMailbox {

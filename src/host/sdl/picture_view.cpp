@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -75,7 +77,7 @@ bool PictureView::Create(SDL_Window* window, std::string& error) {
     }
     renderer_name_ = "window surface";
     vsync_ = false;
-    last_.assign(static_cast<size_t>(kPictureWidth) * kPictureHeight, 0xFF000000u);
+    surface_ = nullptr;
     return true;
   }
 
@@ -108,16 +110,26 @@ void PictureView::Destroy() {
   has_picture_ = false;
 }
 
-void PictureView::Show(const uint32_t* argb) {
+void PictureView::Show(const uint8_t* pixels, const SurfacePainter::Dac& dac) {
   if (window_ == nullptr) return;
   has_picture_ = true;
-  if (renderer_ != nullptr) {
-    SDL_UpdateTexture(picture_, nullptr, argb, kPictureWidth * 4);
-    DrawGpu();
-  } else {
-    std::copy_n(argb, last_.size(), last_.begin());
-    DrawCpu();
+  if (renderer_ == nullptr) {
+    DrawCpu(pixels, &dac);
+    return;
   }
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) == 0) {
+    const std::array<uint32_t, 256> colours = pc::Vga::ToArgbPalette(dac);
+    for (int y = 0; y < kPictureHeight; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
+                                              static_cast<ptrdiff_t>(y) * pitch);
+      const uint8_t* in = pixels + static_cast<ptrdiff_t>(y) * kPictureWidth;
+      for (int x = 0; x < kPictureWidth; ++x) row[x] = colours[in[x]];
+    }
+    SDL_UnlockTexture(picture_);
+  }
+  DrawGpu();
 }
 
 void PictureView::Redraw() {
@@ -125,7 +137,7 @@ void PictureView::Redraw() {
   if (renderer_ != nullptr) {
     DrawGpu();
   } else {
-    DrawCpu();
+    DrawCpu(nullptr, nullptr);
   }
 }
 
@@ -172,29 +184,51 @@ void PictureView::DrawGpu() {
   SDL_RenderPresent(renderer_);
 }
 
-void PictureView::DrawCpu() {
+void PictureView::DrawCpu(const uint8_t* pixels, const SurfacePainter::Dac* dac) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (surface == nullptr) return;
   if (surface->w <= 0 || surface->h <= 0) return;
-  if (!scaler_ || scaler_->width() != surface->w || scaler_->height() != surface->h) {
-    scaler_.emplace(surface->w, surface->h);
+  if (surface != surface_ || painter_.width() != surface->w || painter_.height() != surface->h) {
+    painter_.Resize(surface->w, surface->h);
+    surface_ = surface;
   }
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   const Uint32 format = surface->format->format;
+  rects_.clear();
   if (!has_picture_) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-  } else if ((format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
-             surface->pitch % 4 == 0) {
-    scaler_->Scale(last_.data(), static_cast<uint32_t*>(surface->pixels),
-                   static_cast<size_t>(surface->pitch / 4));
+    painter_.Invalidate();
+    rects_.push_back({0, 0, surface->w, surface->h});
   } else {
-    staging_.resize(static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h));
-    scaler_->Scale(last_.data(), staging_.data());
-    SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, staging_.data(),
-                      surface->w * 4, format, surface->pixels, surface->pitch);
+    const bool direct = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+                        surface->pitch % 4 == 0;
+    uint32_t* image = static_cast<uint32_t*>(surface->pixels);
+    auto pitch = static_cast<size_t>(surface->pitch / 4);
+    if (!direct) {
+      pitch = static_cast<size_t>(surface->w);
+      staging_.resize(pitch * static_cast<size_t>(surface->h));
+      image = staging_.data();
+    }
+    const std::vector<ViewRect>& changed = pixels != nullptr
+                                               ? painter_.Paint(pixels, *dac, image, pitch)
+                                               : painter_.Repaint(image, pitch);
+    for (const ViewRect& r : changed) {
+      if (!direct) {
+        const int bytes = surface->format->BytesPerPixel;
+        SDL_ConvertPixels(
+            r.width, r.height, SDL_PIXELFORMAT_ARGB8888,
+            &staging_[static_cast<size_t>(r.y) * pitch + static_cast<size_t>(r.x)],
+            static_cast<int>(pitch * 4), format,
+            static_cast<uint8_t*>(surface->pixels) + r.y * surface->pitch + r.x * bytes,
+            surface->pitch);
+      }
+      rects_.push_back({r.x, r.y, r.width, r.height});
+    }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(window_);
+  // Only what changed goes to the display; an unchanged picture costs it nothing.
+  if (!rects_.empty())
+    SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
 }
 
 }  // namespace host

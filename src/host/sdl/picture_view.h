@@ -1,23 +1,23 @@
 // Draws the 320x200 picture into the window: 4:3, centred, black bars, sharp.
 //   host::PictureView view;
 //   if (!view.Create(window, error)) ...;
-//   view.Show(argb);     // a new picture (0xFFRRGGBB, 320x200): drawn and presented
-//   view.Redraw();       // the same picture again, e.g. after the window changed size
-// With a GPU: nearest-neighbour into a texture of whole multiples of the picture at least as
-// large as the view, then a linear reduction into the view, presented in step with the
-// monitor where the driver allows. Without one (no accelerated renderer, or an OpenGL that is
-// itself software, as Mesa's llvmpipe in a virtual machine or a virtual X server): the same
-// look computed by Scaler straight into the window's shared-memory image, which costs a
-// fraction of any renderer's passes.
+//   view.Show(pixels, dac);  // a new picture (320x200 colour indexes and the DAC): drawn, shown
+//   view.Redraw();           // the same picture again, e.g. after the window changed size
+// With a GPU: the picture through the DAC into a texture, nearest-neighbour into a texture of
+// whole multiples of the picture at least as large as the view, then a linear reduction into
+// the view, presented in step with the monitor where the driver allows. Without one (no
+// accelerated renderer, or an OpenGL that is itself software, as Mesa's llvmpipe in a virtual
+// machine or a virtual X server): the same look computed straight from the colour indexes into
+// the window's shared-memory image (see SurfacePainter), only where the picture changed, and
+// only those rows handed to the display; a fraction of any renderer's passes.
 #pragma once
 
 #include <SDL.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "host/common/scaler.h"
+#include "host/sdl/surface_painter.h"
 #include "host/sdl/view_geometry.h"
 
 namespace host {
@@ -32,7 +32,7 @@ class PictureView {
   bool Create(SDL_Window* window, std::string& error);
   void Destroy();
 
-  void Show(const uint32_t* argb);
+  void Show(const uint8_t* pixels, const SurfacePainter::Dac& dac);
   void Redraw();
   // Black, until the next picture.
   void Blank();
@@ -45,7 +45,8 @@ class PictureView {
 
  private:
   void DrawGpu();
-  void DrawCpu();
+  // A new picture when `pixels` is given, else the last one again over the whole window.
+  void DrawCpu(const uint8_t* pixels, const SurfacePainter::Dac* dac);
 
   SDL_Window* window_ = nullptr;
   bool has_picture_ = false;
@@ -61,9 +62,10 @@ class PictureView {
   int max_texture_ = 0;
 
   // CPU path.
-  std::optional<Scaler> scaler_;   // for the window surface's size
-  std::vector<uint32_t> last_;     // the picture, for redraws
-  std::vector<uint32_t> staging_;  // for a window image that is not 32-bit xRGB
+  SurfacePainter painter_;          // for the window surface's size
+  SDL_Surface* surface_ = nullptr;  // the surface painter_ drew into
+  std::vector<uint32_t> staging_;   // for a window image that is not 32-bit xRGB
+  std::vector<SDL_Rect> rects_;
 };
 
 }  // namespace host

@@ -251,7 +251,7 @@ void WindowHost::Retrace(int64_t number, const pc::Vga& vga) {
   stats_.Retrace(number, pc::Vga::RetraceStart(number - 1), clock_.WallNow());
   Frame& frame = mailbox_.back();
   frame.retrace = number;
-  vga.Scanout(frame.argb.data());
+  // Video memory as it is and the DAC: the window thread does the rest.
   std::memcpy(frame.pixels.data(), vga.video_memory(), frame.pixels.size());
   frame.dac = vga.dac();
   if (mailbox_.Post()) Notify(kFramePosted);
@@ -304,7 +304,7 @@ void WindowHost::EventLoop() {
     if (frame_waiting_) {
       frame_waiting_ = false;
       if (const Frame* frame = mailbox_.Take()) {
-        view_.Show(frame->argb.data());
+        view_.Show(frame->pixels.data(), frame->dac);
         stats_.Presented();
         if (on_present) on_present(*frame);
       }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "host/common/scaler.h"
+#include "pc/vga.h"
 
 namespace {
 
@@ -200,6 +202,81 @@ TEST(ScalerArea, WholeFactorsGiveEvenBlocksOfPixels) {
     const uint32_t p = picture[static_cast<size_t>(x / 3)];
     EXPECT_EQ(out[static_cast<size_t>(x)], p);
     EXPECT_EQ(out[static_cast<size_t>(2 * 960 + x)], p);
+  }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// Video memory with plain runs (as most of the show is) and lone pixels between them, and a DAC
+// of all 6-bit values.
+struct IndexedPicture {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(kPicturePixels);
+  std::array<pc::Rgb6, 256> dac{};
+  std::vector<uint32_t> Expanded() const {
+    std::vector<uint32_t> argb(kPicturePixels);
+    for (size_t i = 0; i < argb.size(); ++i) argb[i] = pc::Vga::ToArgb(dac[pixels[i]]);
+    return argb;
+  }
+};
+
+IndexedPicture Indexed() {
+  IndexedPicture p;
+  uint32_t seed = 777;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (size_t i = 0; i < p.pixels.size();) {
+    const auto index = static_cast<uint8_t>(next());
+    for (size_t run = next() % 9 == 0 ? 40 : 1 + next() % 3; run > 0 && i < p.pixels.size(); --run)
+      p.pixels[i++] = index;
+  }
+  for (auto& c : p.dac) {
+    c = {static_cast<uint8_t>(next() % 64), static_cast<uint8_t>(next() % 64),
+         static_cast<uint8_t>(next() % 64)};
+  }
+  return p;
+}
+
+// The window's one pass from colour indexes gives the pixels of expanding the picture through
+// the palette and scaling it, at widths that are whole multiples of the picture's and widths
+// that are not, taller and shorter than the picture, whole rows and parts of rows.
+TEST(ScalerIndexed, OnePassFromIndexesEqualsExpandingThenScaling) {
+  const IndexedPicture picture = Indexed();
+  const auto palette = pc::Vga::ToArgbPalette(picture.dac);
+  const auto expanded = picture.Expanded();
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{320, 240}, Size{640, 480}, Size{960, 720}, Size{1280, 720},
+                          Size{1920, 1080}, Size{1000, 700}, Size{1366, 768}, Size{641, 481},
+                          Size{200, 150}, Size{100, 40}, Size{3, 2}}) {
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+    Scaler scaler(size.width, size.height);
+    const auto want = Scaled(scaler, expanded);
+    const auto w = static_cast<size_t>(size.width);
+    std::vector<uint32_t> got(want.size(), 0x12345678u);
+    for (int row = 0; row < size.height; ++row) {
+      scaler.ScaleRow(picture.pixels.data(), palette.data(), row, 0, size.width,
+                      &got[static_cast<size_t>(row) * w]);
+    }
+    ASSERT_EQ(got, want);
+
+    // Parts of rows: only columns [begin, end) are written.
+    std::vector<uint32_t> part(w, 0x12345678u);
+    for (int row = 0; row < size.height; row += 7) {
+      const int begin = (row * 13) % size.width;
+      const int end = std::min(size.width, begin + 1 + (row * 29) % size.width);
+      std::fill(part.begin(), part.end(), 0x12345678u);
+      scaler.ScaleRow(picture.pixels.data(), palette.data(), row, begin, end, part.data());
+      for (int x = 0; x < size.width; ++x) {
+        const uint32_t expect = x >= begin && x < end
+                                    ? want[static_cast<size_t>(row) * w + static_cast<size_t>(x)]
+                                    : 0x12345678u;
+        ASSERT_EQ(part[static_cast<size_t>(x)], expect) << "row " << row << " x " << x;
+      }
+    }
   }
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 void Fill(Frame& f, int64_t n) {
   f.retrace = n;
-  f.argb.fill(static_cast<uint32_t>(n));
   f.pixels.fill(static_cast<uint8_t>(n));
+  f.dac.fill(pc::Rgb6{static_cast<uint8_t>(n & 63), 0, 0});
 }
 
 TEST(FrameMailbox, NewestPostedFrameWinsAndOneWakeUpIsOutstanding) {
@@ -30,7 +30,8 @@ TEST(FrameMailbox, NewestPostedFrameWinsAndOneWakeUpIsOutstanding) {
   const Frame* f = box.Take();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->retrace, 2);
-  EXPECT_EQ(f->argb[63999], 2u);
+  EXPECT_EQ(f->pixels[63999], 2u);
+  EXPECT_EQ(f->dac[255].red, 2u);
   EXPECT_EQ(box.current(), f);
   EXPECT_EQ(box.Take(), nullptr);  // nothing new
   EXPECT_EQ(box.current(), f);     // the shown frame stays
@@ -76,10 +77,10 @@ TEST(FrameMailbox, EveryFrameTakenAcrossThreadsIsWholeAndNewer) {
     }
     while (const Frame* f = box.Take()) {
       ASSERT_GT(f->retrace, last);
-      for (size_t i = 0; i < f->argb.size(); i += 997) {
-        ASSERT_EQ(f->argb[i], static_cast<uint32_t>(f->retrace));
+      for (size_t i = 0; i < f->pixels.size(); i += 997) {
         ASSERT_EQ(f->pixels[i], static_cast<uint8_t>(f->retrace));
       }
+      for (const pc::Rgb6& c : f->dac) ASSERT_EQ(c.red, f->retrace & 63);
       last = f->retrace;
       ++taken;
     }
