@@ -75,7 +75,9 @@ uint8_t* Runtime::GetMem(uint32_t size, std::source_location where) {
   }
   heap_used_ += granted;
   heap_log_.push_back({true, size});
-  uint8_t* block = new uint8_t[size == 0 ? 1 : size];
+  // Zeroed: a byte the program reads before writing (the frame buffer's spare byte) is the same
+  // on every run, whatever the host's allocator left there.
+  uint8_t* block = new uint8_t[size == 0 ? 1 : size]();
   blocks_[block] = size;
   return block;
 }
