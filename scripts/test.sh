@@ -71,7 +71,10 @@ stage_asan() {
 }
 
 stage_tsan() {
-  configure build-tsan -DVELMORA_SANITIZE=thread "${sanitizer_flags[@]}"
+  # Without the AVX2 variants too: the code that picks one runs as the program loads, before the
+  # thread sanitizer has started, and crashes there (first in render_logo, during the build).
+  configure build-tsan -DVELMORA_SANITIZE=thread "${sanitizer_flags[@]}" \
+    -DCMAKE_CXX_FLAGS=-DVELMORA_PLAIN_X86_64
   compile build-tsan velmora_tests
   cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$jobs" -R 'Thread|Gate|Audio'
 }
