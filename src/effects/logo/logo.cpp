@@ -172,7 +172,8 @@ VELMORA_ALSO_FOR_AVX2 void Logo::ProjectLogo() {
                 Low16(DivTruncFast(Low16(kProjectionScale * y3), d) + LogoCentre.y)};
     }
   }
-  MeasurePose();
+  // The pose's rows bound the ageing of a kept picture; without a vector unit none is kept.
+  if constexpr (display::kVectorUnit) MeasurePose();
   // A line is its two end points as they lie in memory: each is copied as one 32-bit word.
   static_assert(sizeof(ScreenPoint) == 4 && offsetof(LogoLine, x2) == sizeof(ScreenPoint));
   auto* newest = reinterpret_cast<unsigned char*>(LogoTrail[0].data());

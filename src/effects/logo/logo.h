@@ -84,7 +84,8 @@ class Logo {
     uint16_t count;
     bool complete;  // false: the pose did not fit and is drawn line by line
     // The screen rows that hold all the pose's pixels, from its end points clipped to the
-    // screen, both included; none when bottom < top.
+    // screen, both included; none when bottom < top. Measured only with a vector unit, where a
+    // frame starts from the last picture.
     int16_t top, bottom;
   };
   const PosePixels& TrailPixels(int n) const { return pose_pixels_[PixelSlot(n)]; }
