@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <stdexcept>
 
 namespace host {
@@ -48,6 +49,33 @@ template <class Format>
     channels[kChannels - 1 - c] = (lane + kPictureHeight / 2) / kPictureHeight;
   }
   return Format::Make(channels);
+}
+
+// Picture columns [from, to) of two rows mixed by area (w0 + w1 = kPictureHeight), each channel
+// rounded as MixTwo rounds it, two pixels (eight 16-bit lanes) at a time: every product and sum
+// fits 16 bits (255 x 200 + 100), and a pixel both rows share comes out as it went in.
+void MixRows(const uint8_t* in, const uint8_t* below, const uint32_t* palette, uint32_t w0,
+             uint32_t w1, size_t from, size_t to, uint32_t* narrow) {
+  using Bytes = uint8_t __attribute__((vector_size(8)));
+  using Lanes = uint16_t __attribute__((vector_size(16)));
+  const auto weight0 = static_cast<uint16_t>(w0);
+  const auto weight1 = static_cast<uint16_t>(w1);
+  size_t x = from;
+  for (; x + 2 <= to; x += 2) {
+    const uint32_t a[2] = {palette[in[x]], palette[in[x + 1]]};
+    const uint32_t b[2] = {palette[below[x]], palette[below[x + 1]]};
+    Bytes a_bytes, b_bytes;
+    std::memcpy(&a_bytes, a, sizeof a_bytes);
+    std::memcpy(&b_bytes, b, sizeof b_bytes);
+    const Lanes sum = __builtin_convertvector(a_bytes, Lanes) * weight0 +
+                      __builtin_convertvector(b_bytes, Lanes) * weight1 +
+                      static_cast<uint16_t>(kPictureHeight / 2);
+    const Bytes mixed = __builtin_convertvector(sum / static_cast<uint16_t>(kPictureHeight), Bytes);
+    std::memcpy(&narrow[x], &mixed, sizeof mixed);
+    narrow[x] |= kBlack;
+    narrow[x + 1] |= kBlack;
+  }
+  if (x < to) narrow[x] = MixTwo<Argb>(palette[in[x]], palette[below[x]], w0, w1);
 }
 
 // View columns [first, stop) where each picture column is `times` view columns: the colour of
@@ -111,6 +139,13 @@ Scaler::Scaler(int width, int height) : width_(width), height_(height) {
     if (columns_[x].count > 1) mixed_columns_.push_back(x);
   }
   if (view_.width % kPictureWidth == 0) whole_columns_ = view_.width / kPictureWidth;
+  // Picture column i covers [i * view, (i + 1) * view) and output column j covers
+  // [j * picture, (j + 1) * picture) on a common scale (see Spans).
+  const int64_t v = view_.width;
+  for (int64_t i = 0; i <= kPictureWidth; ++i) {
+    first_showing_.push_back(view_.x + static_cast<int>(i * v / kPictureWidth));
+    end_showing_.push_back(view_.x + static_cast<int>((i * v + kPictureWidth - 1) / kPictureWidth));
+  }
 }
 
 // Source pixel i covers [i * view, (i + 1) * view) and output pixel j covers
@@ -260,21 +295,10 @@ void Scaler::ScaleRow(const uint8_t* pixels, const uint32_t* palette, int row, i
   const uint8_t* in = pixels + static_cast<size_t>(rows.first) * kPictureWidth;
   const uint8_t* below = in + kPictureWidth;
   const auto one_row = [in, palette](size_t x) { return palette[in[x]]; };
-  const uint64_t w0 = w[0];
-  const uint64_t w1 = count > 1 ? w[1] : 0;
-  const auto two_rows = [in, below, palette, w0, w1](size_t x) {
-    const uint32_t a = palette[in[x]];
-    const uint32_t b = palette[below[x]];
-    return a == b ? a : MixTwo<Argb>(a, b, w0, w1);
-  };
   uint32_t* dst = line + left;
-  if (whole_columns_ > 0 && count <= 2) {
-    // The usual window: straight from the indexes into the image.
-    if (count == 1) {
-      Widen(one_row, first, stop, whole_columns_, dst);
-    } else {
-      Widen(two_rows, first, stop, whole_columns_, dst);
-    }
+  if (whole_columns_ > 0 && count == 1) {
+    // The usual window's usual row: straight from the indexes into the image.
+    Widen(one_row, first, stop, whole_columns_, dst);
     return;
   }
 
@@ -282,7 +306,7 @@ void Scaler::ScaleRow(const uint8_t* pixels, const uint32_t* palette, int row, i
   if (count == 1) {
     for (size_t x = from; x < to; ++x) narrow[x] = one_row(x);
   } else if (count == 2) {
-    for (size_t x = from; x < to; ++x) narrow[x] = two_rows(x);
+    MixRows(in, below, palette, w[0], w[1], from, to, narrow.data());
   } else {
     for (size_t x = from; x < to; ++x) {
       uint32_t channels[Argb::kChannels];
@@ -326,11 +350,7 @@ Interval Scaler::ColumnsShowing(int first, int end) const {
   first = std::max(first, 0);
   end = std::min(end, kPictureWidth);
   if (first >= end) return {view_.x, view_.x};
-  // Picture column i covers [i * view, (i + 1) * view) and output column j covers
-  // [j * picture, (j + 1) * picture) on a common scale (see Spans).
-  const int64_t v = view_.width;
-  return {view_.x + static_cast<int>(first * v / kPictureWidth),
-          view_.x + static_cast<int>((end * v + kPictureWidth - 1) / kPictureWidth)};
+  return {first_showing_[static_cast<size_t>(first)], end_showing_[static_cast<size_t>(end)]};
 }
 
 Interval Scaler::PictureRows(int row) const {

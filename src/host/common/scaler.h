@@ -90,6 +90,10 @@ class Scaler {
   std::vector<Span> rows_;
   std::vector<uint32_t> weights_;
   int whole_columns_ = 0;  // output columns per picture column when that is a whole number, or 0
+  // For each picture column edge i, the first output column showing picture column i, and the
+  // end of those showing column i - 1.
+  std::vector<int> first_showing_;
+  std::vector<int> end_showing_;
   // Scratch: each source row across the view as finished pixels (bytes of a plane, or
   // 0xFFRRGGBB), and as weighted sums per channel where columns mix.
   std::vector<size_t> mixed_columns_;  // the output columns that mix source columns

@@ -30,34 +30,41 @@ void SurfacePainter::Resize(int width, int height) {
 
 void SurfacePainter::Compare(const uint8_t* pixels, const std::array<uint32_t, 256>& palette) {
   static_assert(std::endian::native == std::endian::little, "the first index is the low byte");
+  constexpr int kGroups = kPictureWidth / 8;
   const bool same_colours = palette == palette_;
   for (size_t y = 0; y < kPictureHeight; ++y) {
     const uint8_t* now = pixels + y * kWidth;
     const uint8_t* before = pixels_.data() + y * kWidth;
     Changes& changes = changed_[y] = {};
-    for (int group = 0; group < kPictureWidth / 8; ++group) {
-      const size_t at = static_cast<size_t>(group) * 8;
-      int first = 0;
-      int last = 0;
-      if (same_colours) {
-        // The usual case: the show sets its palette once, so only changed indexes change
-        // colour; eight are compared at once.
+    if (same_colours) {
+      // The usual case: the show sets its palette once, so only changed indexes change colour;
+      // eight are compared at once, and only the outermost changed groups are looked into.
+      uint64_t differ[kGroups];
+      for (int group = 0; group < kGroups; ++group) {
         uint64_t a, b;
-        std::memcpy(&a, now + at, sizeof a);
-        std::memcpy(&b, before + at, sizeof b);
-        if (a == b) continue;
-        first = std::countr_zero(a ^ b) / 8;
-        last = (63 - std::countl_zero(a ^ b)) / 8;
-      } else {
-        const auto differs = [&](int x) {
-          const size_t i = at + static_cast<size_t>(x);
-          return palette[now[i]] != palette_[before[i]];
-        };
-        while (first < 8 && !differs(first)) ++first;
-        if (first == 8) continue;
-        last = 7;
-        while (!differs(last)) --last;
+        std::memcpy(&a, now + group * 8, sizeof a);
+        std::memcpy(&b, before + group * 8, sizeof b);
+        differ[group] = a ^ b;
+        changes.groups |= uint64_t{differ[group] != 0} << group;
       }
+      if (changes.groups == 0) continue;
+      const int first = std::countr_zero(changes.groups);
+      const int last = 63 - std::countl_zero(changes.groups);
+      changes.columns = {8 * first + std::countr_zero(differ[first]) / 8,
+                         8 * last + (63 - std::countl_zero(differ[last])) / 8 + 1};
+      continue;
+    }
+    for (int group = 0; group < kGroups; ++group) {
+      const size_t at = static_cast<size_t>(group) * 8;
+      const auto differs = [&](int x) {
+        const size_t i = at + static_cast<size_t>(x);
+        return palette[now[i]] != palette_[before[i]];
+      };
+      int first = 0;
+      while (first < 8 && !differs(first)) ++first;
+      if (first == 8) continue;
+      int last = 7;
+      while (!differs(last)) --last;
       changes.groups |= uint64_t{1} << group;
       changes.columns = Hull(changes.columns, {8 * group + first, 8 * group + last + 1});
     }

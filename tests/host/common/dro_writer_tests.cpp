@@ -104,7 +104,9 @@ TEST_F(DroWriterTest, StopsAtItsLimitWithAValidFileAndAMessage) {
   dro.Add(writes);
   EXPECT_TRUE(dro.stopped());
   EXPECT_FALSE(dro.Close(10 * kMs));
-  EXPECT_NE(dro.error().find("'" + path.string() + "'"), std::string::npos) << dro.error();
+  // Appended, not "'" + path: GCC 12 at -O3 warns wrongly of an overlapping copy in the latter.
+  const std::string quoted = std::string("'").append(path.string()).append("'");
+  EXPECT_NE(dro.error().find(quoted), std::string::npos) << dro.error();
   EXPECT_NE(dro.error().find("at most 3 pairs"), std::string::npos) << dro.error();
   const std::vector<uint8_t> file = Read(path);
   ASSERT_EQ(file.size(), 26u + 123 + 6);
