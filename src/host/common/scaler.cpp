@@ -302,31 +302,22 @@ void Scaler::ScaleRow(const uint8_t* pixels, const uint32_t* palette, int row, i
     return;
   }
 
-  std::array<uint32_t, kPictureWidth> narrow;  // the row at the picture's width, [from, to)
+  // A row across more than two picture rows belongs to a view shorter than the picture, and so,
+  // at 4:3, narrower too: each of its columns straddles picture columns and sums its whole area
+  // below. Rows inside one or two picture rows are first made at the picture's width, [from, to).
+  std::array<uint32_t, kPictureWidth> narrow;
   if (count == 1) {
     for (size_t x = from; x < to; ++x) narrow[x] = one_row(x);
   } else if (count == 2) {
     MixRows(in, below, palette, w[0], w[1], from, to, narrow.data());
-  } else {
-    for (size_t x = from; x < to; ++x) {
-      uint32_t channels[Argb::kChannels];
-      for (size_t c = 0; c < Argb::kChannels; ++c) {
-        uint32_t sum = 0;
-        for (size_t k = 0; k < count; ++k) {
-          sum += w[k] * Argb::Channel(palette[in[k * kPictureWidth + x]], c);
-        }
-        channels[c] = (sum + kPictureHeight / 2) / kPictureHeight;
-      }
-      narrow[x] = Argb::Make(channels);
-    }
   }
-  if (whole_columns_ > 0) {
+  if (whole_columns_ > 0 && count <= 2) {
     Widen([&narrow](size_t x) { return narrow[x]; }, first, stop, whole_columns_, dst);
     return;
   }
   for (int x = first; x < stop; ++x) {
     const Span& span = columns_[static_cast<size_t>(x)];
-    if (span.count == 1) {
+    if (span.count == 1 && count <= 2) {
       dst[x] = narrow[static_cast<size_t>(span.first)];
       continue;
     }

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/common/scaler.h"
@@ -128,30 +128,47 @@ std::vector<uint32_t> Picture() {
   return p;
 }
 
-// Component c (16 red, 8 green, 0 blue) of output pixel (x, y) of a view, as the exact average
-// of the picture area under it, computed in floating point.
-double Reference(const std::vector<uint32_t>& picture, const ViewRect& view, int x, int y,
-                 int shift) {
-  const double sx = 320.0 / view.width, sy = 200.0 / view.height;
-  const double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
-  double sum = 0;
-  for (int py = static_cast<int>(y0); py < std::min(200, static_cast<int>(std::ceil(y1))); ++py) {
-    const double h = std::min<double>(py + 1, y1) - std::max<double>(py, y0);
-    for (int px = static_cast<int>(x0); px < std::min(320, static_cast<int>(std::ceil(x1))); ++px) {
-      const double w = std::min<double>(px + 1, x1) - std::max<double>(px, x0);
+// The length that picture pixel i and output pixel j share along an axis, on the scale where
+// picture pixel i covers [i * view, (i + 1) * view) and output pixel j [j * picture, (j + 1) *
+// picture): a whole number, and the lengths of one output pixel add up to `picture`.
+int64_t Overlap(int64_t i, int64_t j, int64_t picture, int64_t view) {
+  return std::max<int64_t>(0, std::min((i + 1) * view, (j + 1) * picture) -
+                                  std::max(i * view, j * picture));
+}
+
+// Component c (16 red, 8 green, 0 blue) of output pixel (x, y) of a view: the exact average of
+// the picture area under it, rounded once to the nearest (halves up), pixel by pixel.
+int Reference(const std::vector<uint32_t>& picture, const ViewRect& view, int x, int y,
+              int shift) {
+  constexpr int64_t kArea = 320 * 200;
+  // The picture pixels under output pixel j: from j * picture / view to ((j + 1) * picture - 1)
+  // / view.
+  const auto under = [](int64_t j, int64_t picture, int64_t view) {
+    return std::pair{j * picture / view, ((j + 1) * picture - 1) / view};
+  };
+  const auto [top, bottom] = under(y, 200, view.height);
+  const auto [left, right] = under(x, 320, view.width);
+  int64_t sum = 0;
+  for (int64_t py = top; py <= bottom; ++py) {
+    const int64_t h = Overlap(py, y, 200, view.height);
+    for (int64_t px = left; px <= right; ++px) {
+      const int64_t w = Overlap(px, x, 320, view.width);
       sum += w * h * ((picture[static_cast<size_t>(py * 320 + px)] >> shift) & 0xFF);
     }
   }
-  return sum / (sx * sy);
+  return static_cast<int>((sum + kArea / 2) / kArea);
 }
 
+// Views taller and shorter than the picture (two rows mixed, or many), widths that are whole
+// multiples of the picture's and widths that are not.
 TEST(ScalerArea, EveryPixelIsTheAverageOfThePictureUnderItInsideBlackBars) {
   const auto picture = Picture();
   struct Size {
     int width, height;
   };
   for (const Size size : {Size{320, 240}, Size{960, 720}, Size{1000, 700}, Size{1280, 720},
-                          Size{1366, 768}, Size{640, 600}}) {
+                          Size{1366, 768}, Size{640, 600}, Size{200, 150}, Size{100, 40},
+                          Size{3, 2}}) {
     SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
     Scaler scaler(size.width, size.height);
     const ViewRect view = scaler.view();
@@ -160,7 +177,6 @@ TEST(ScalerArea, EveryPixelIsTheAverageOfThePictureUnderItInsideBlackBars) {
     std::vector<uint32_t> out(static_cast<size_t>(pitch) * static_cast<size_t>(size.height),
                               0x12345678u);
     scaler.Scale(picture.data(), out.data(), static_cast<size_t>(pitch));
-    int worst = 0;
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < pitch; ++x) {
         const uint32_t got = out[static_cast<size_t>(y * pitch + x)];
@@ -172,17 +188,13 @@ TEST(ScalerArea, EveryPixelIsTheAverageOfThePictureUnderItInsideBlackBars) {
         } else {
           ASSERT_EQ(got >> 24, 0xFFu);
           for (int shift : {16, 8, 0}) {
-            const double want = Reference(picture, view, x - view.x, y - view.y, shift);
-            const int error = std::abs(static_cast<int>((got >> shift) & 0xFF) -
-                                       static_cast<int>(std::lround(want)));
-            worst = std::max(worst, error);
+            ASSERT_EQ(static_cast<int>((got >> shift) & 0xFF),
+                      Reference(picture, view, x - view.x, y - view.y, shift))
+                << x << "," << y << " bits " << shift;
           }
         }
       }
     }
-    // One rounding of the exact average: off by one at most where the floating-point reference
-    // lands on a half.
-    EXPECT_LE(worst, 1);
   }
 }
 
