@@ -9,6 +9,7 @@
 
 #include "host/common/scaler.h"
 #include "host/record/yuv.h"
+#include "support/monitor_picture.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ void BM_ScaleRgb(benchmark::State& state) {
   host::Scaler scaler(320 * scale, 240 * scale);
   const auto pixels = Picture();
   const auto dac = Ramp();
-  std::vector<uint32_t> argb(64000), out(scaler.pixel_count());
-  for (size_t i = 0; i < argb.size(); ++i) argb[i] = pc::Vga::ToArgb(dac[pixels[i]]);
+  const std::vector<uint32_t> argb = testing_support::MonitorPicture(pixels.data(), dac);
+  std::vector<uint32_t> out(scaler.pixel_count());
   for (auto _ : state) {
     scaler.Scale(argb.data(), out.data());
     benchmark::DoNotOptimize(out.data());

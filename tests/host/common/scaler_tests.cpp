@@ -10,6 +10,7 @@
 
 #include "host/common/scaler.h"
 #include "pc/vga.h"
+#include "support/monitor_picture.h"
 
 namespace {
 
@@ -217,22 +218,11 @@ TEST(ScalerArea, WholeFactorsGiveEvenBlocksOfPixels) {
   }
 }
 
-}  // namespace
-}  // namespace host
-
-namespace host {
-namespace {
-
 // Video memory with plain runs (as most of the show is) and lone pixels between them, and a DAC
 // of all 6-bit values.
 struct IndexedPicture {
   std::vector<uint8_t> pixels = std::vector<uint8_t>(kPicturePixels);
   std::array<pc::Rgb6, 256> dac{};
-  std::vector<uint32_t> Expanded() const {
-    std::vector<uint32_t> argb(kPicturePixels);
-    for (size_t i = 0; i < argb.size(); ++i) argb[i] = pc::Vga::ToArgb(dac[pixels[i]]);
-    return argb;
-  }
 };
 
 IndexedPicture Indexed() {
@@ -257,7 +247,7 @@ IndexedPicture Indexed() {
 TEST(ScalerIndexed, OnePassFromIndexesEqualsExpandingThenScaling) {
   const IndexedPicture picture = Indexed();
   const auto palette = pc::Vga::ToArgbPalette(picture.dac);
-  const auto expanded = picture.Expanded();
+  const auto expanded = testing_support::MonitorPicture(picture.pixels.data(), picture.dac);
   struct Size {
     int width, height;
   };

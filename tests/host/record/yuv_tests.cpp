@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/record/yuv.h"
+#include "support/monitor_picture.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ TEST(Yuv420Scaler, PlanesAreTheWindowPictureConverted) {
     std::vector<uint8_t> frame(yuv.frame_bytes());
     yuv.Scale(pixels.data(), dac, frame.data());
 
-    std::vector<uint32_t> argb(64000), rgb(static_cast<size_t>(w * h));
-    for (size_t i = 0; i < argb.size(); ++i) argb[i] = pc::Vga::ToArgb(dac[pixels[i]]);
+    const std::vector<uint32_t> argb = testing_support::MonitorPicture(pixels.data(), dac);
+    std::vector<uint32_t> rgb(static_cast<size_t>(w * h));
     host::Scaler scaler(w, h);
     scaler.Scale(argb.data(), rgb.data());
     const size_t n = rgb.size();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/sdl/surface_painter.h"
+#include "support/monitor_picture.h"
 
 namespace host {
 namespace {
@@ -22,8 +23,7 @@ struct Picture {
 
 // What the image must hold: the picture expanded through the DAC and scaled, bars included.
 std::vector<uint32_t> Want(const Picture& p, int width, int height) {
-  std::vector<uint32_t> argb(kPicturePixels);
-  for (size_t i = 0; i < argb.size(); ++i) argb[i] = pc::Vga::ToArgb(p.dac[p.pixels[i]]);
+  const std::vector<uint32_t> argb = testing_support::MonitorPicture(p.pixels.data(), p.dac);
   Scaler scaler(width, height);
   std::vector<uint32_t> out(scaler.pixel_count());
   scaler.Scale(argb.data(), out.data());
