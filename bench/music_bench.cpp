@@ -14,14 +14,11 @@
 #include "music/song_module.h"
 #include "pc/fm_chip.h"
 #include "pc/machine.h"
+#include "support/still_clock.h"
 
 namespace {
 
-class StillClock : public pc::Clock {
- public:
-  pc::Nanoseconds Now() override { return 0; }
-  void SleepUntil(pc::Nanoseconds) override {}
-};
+using testing_support::StillClock;
 
 void BM_SongRender(benchmark::State& state) {
   StillClock clock;
