@@ -17,7 +17,10 @@ deb=$(ls "$build"/velmora_*.deb)
 echo "deb check: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 dpkg-deb --field "$deb" Depends
 # (Minimal systems may be set to leave manual pages out when installing: look in the package.)
-dpkg-deb --contents "$deb" | grep -q ' ./usr/share/man/man6/velmora.6' ||
+# The listing is read whole first: grep -q stops at the first match, and dpkg-deb, still writing
+# into the closed pipe, would die of SIGPIPE and fail the pipeline under pipefail.
+contents=$(dpkg-deb --contents "$deb")
+grep -q ' ./usr/share/man/man6/velmora.6' <<<"$contents" ||
   { echo "deb check: the package has no manual page" >&2; exit 1; }
 
 work=$(mktemp -d)
