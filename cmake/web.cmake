@@ -6,7 +6,6 @@ if(NOT EXISTS "${VELMORA_ADPLUG_SOURCE}/src/nukedopl.c")
   message(FATAL_ERROR "VELMORA_ADPLUG_SOURCE must name Debian's adplug source tree")
 endif()
 
-set(VELMORA_WARNINGS -Wall -Wextra -Wconversion -Wsign-conversion -Werror)
 # Code that throws (the run-time's exit) needs exceptions at compile and link time.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
@@ -25,11 +24,9 @@ add_library(velmora_adplug STATIC ${adplug_src}/nukedopl.c ${adplug_src}/nemuopl
 target_include_directories(velmora_adplug SYSTEM PUBLIC ${adplug_include} ${adplug_src})
 target_compile_options(velmora_adplug PRIVATE -w)
 
-file(GLOB_RECURSE VELMORA_WEB_CORE_SOURCES CONFIGURE_DEPENDS
-  src/pc/*.cpp src/display/*.cpp src/driver/*.cpp src/effects/*.cpp src/music/*.cpp)
-# The real PC is the DOS program's alone.
-list(FILTER VELMORA_WEB_CORE_SOURCES EXCLUDE REGEX "src/pc/dos/")
-add_library(velmora_core STATIC ${VELMORA_WEB_CORE_SOURCES})
+# The intro and the emulated PC with its FM chip (cmake/intro.cmake).
+add_library(velmora_core STATIC
+  ${VELMORA_INTRO_SOURCES} ${VELMORA_EMULATED_PC_SOURCES} ${VELMORA_FM_CHIP_SOURCES})
 target_include_directories(velmora_core PUBLIC src)
 # libc++ 14 lacks <source_location>: the web host supplies it.
 target_include_directories(velmora_core SYSTEM PUBLIC src/host/web/compat)

@@ -1,0 +1,48 @@
+# The intro's sources and the warnings its code is built with, listed once for every build that
+# compiles them: the native program (CMakeLists.txt), the web page (cmake/web.cmake) and the DOS
+# program (cmake/dos.cmake). Paths are relative to the source folder.
+
+# The intro itself: the same files on every target.
+set(VELMORA_INTRO_SOURCES
+  src/display/palette.cpp
+  src/display/primitives.cpp
+  src/driver/intro.cpp
+  src/effects/logo/draw_line.cpp
+  src/effects/logo/logo.cpp
+  src/effects/logo/logo_lines.cpp
+  src/effects/logo/tables.cpp
+  src/effects/scroller/font.cpp
+  src/effects/scroller/font_blob.cpp
+  src/effects/scroller/scroll_text.cpp
+  src/effects/scroller/scroller.cpp
+  src/effects/stars/starfield.cpp
+  src/music/d00_player.cpp
+  src/music/music_driver.cpp
+  src/music/player_kit.cpp
+  src/music/port_opl.cpp
+  src/music/song_module.cpp)
+
+# The emulated PC the intro runs on inside a host (the native program and the web page).
+set(VELMORA_EMULATED_PC_SOURCES
+  src/pc/keyboard.cpp
+  src/pc/machine.cpp
+  src/pc/pit.cpp
+  src/pc/runtime.cpp
+  src/pc/vga.cpp)
+# Its FM chip, around the OPL emulator that AdPlug ships.
+set(VELMORA_FM_CHIP_SOURCES src/pc/fm_chip.cpp)
+
+# The real PC and the DOS program's start-up: the DOS program alone.
+set(VELMORA_REAL_PC_SOURCES
+  src/pc/dos/compiler_support.cpp
+  src/pc/dos/real_pc.cpp
+  src/pc/dos/retrace_watch.cpp)
+set(VELMORA_DOS_ENTRY_SOURCES src/app/dos/dos_main.cpp)
+set(VELMORA_DOS_START_UP src/pc/dos/start_up.S)
+set(VELMORA_DOS_LINKER_SCRIPT src/app/dos/velmora.ld)
+
+option(VELMORA_WERROR "treat warnings as errors" ON)
+set(VELMORA_WARNINGS -Wall -Wextra -Wconversion -Wsign-conversion)
+if(VELMORA_WERROR)
+  list(APPEND VELMORA_WARNINGS -Werror)
+endif()
