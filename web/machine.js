@@ -59,6 +59,21 @@
       return out;
     }
 
+    // Whether the main line's sleeps render the sound from now on (no output pulls it).
+    setAudioInSleep(on) {
+      this.module._velmora_set_audio_in_sleep(on ? 1 : 0);
+    }
+
+    // Samples rendered so far: the PC time of the next one, in samples.
+    audioFramesRendered() {
+      return this.module._velmora_audio_frames_rendered();
+    }
+
+    // Forgets the sound the sleeps rendered (a show without an output keeps none).
+    dropSleepSound() {
+      this.module._velmora_clear_sleep_sound();
+    }
+
     // The sound the main line's sleeps rendered since the last call, as 16-bit samples.
     takeSleepSound() {
       const frames = this.module._velmora_sleep_sound_frames();
@@ -74,14 +89,23 @@
 
     // RGBA bytes of the newest picture, 320 x 200 (a view into the module's memory).
     pictureRgba() {
-      const at = this.module._velmora_picture_rgba();
-      return new Uint8ClampedArray(this.module.HEAPU8.buffer, at, 320 * 200 * 4);
+      return this.view('rgbaView', this.module._velmora_picture_rgba(), 320 * 200 * 4);
     }
 
     // The newest picture as the VGA holds it: palette indexes and the 6-bit DAC.
     picturePixels() {
-      const at = this.module._velmora_picture_pixels();
-      return this.module.HEAPU8.subarray(at, at + 320 * 200);
+      return this.view('pixelsView', this.module._velmora_picture_pixels(), 320 * 200);
+    }
+    // Its 256 colours as RGBA bytes, widened as the monitor shows them.
+    picturePaletteRgba() {
+      return this.view('paletteView', this.module._velmora_picture_palette_rgba(), 256 * 4);
+    }
+
+    // A view into the module's memory, made once: the page reads the picture every frame.
+    view(name, at, length) {
+      const v = this[name];
+      if (v && v.byteOffset === at && v.buffer === this.module.HEAPU8.buffer) return v;
+      return (this[name] = this.module.HEAPU8.subarray(at, at + length));
     }
     pictureDac() {
       const at = this.module._velmora_picture_dac();

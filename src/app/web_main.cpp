@@ -44,11 +44,18 @@ EMSCRIPTEN_KEEPALIVE int velmora_sleep_sound_frames() {
   return static_cast<int>(web->sleep_sound().size());
 }
 EMSCRIPTEN_KEEPALIVE void velmora_clear_sleep_sound() { web->ClearSleepSound(); }
+EMSCRIPTEN_KEEPALIVE void velmora_set_audio_in_sleep(int on) { web->set_audio_in_sleep(on != 0); }
+EMSCRIPTEN_KEEPALIVE double velmora_audio_frames_rendered() {
+  return static_cast<double>(web->audio_frames_rendered());
+}
 
 EMSCRIPTEN_KEEPALIVE double velmora_picture_retrace() {
   return static_cast<double>(web->picture_retrace());
 }
 EMSCRIPTEN_KEEPALIVE const uint8_t* velmora_picture_rgba() { return web->PictureRgba(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* velmora_picture_palette_rgba() {
+  return web->PicturePaletteRgba();
+}
 EMSCRIPTEN_KEEPALIVE const uint8_t* velmora_picture_pixels() { return web->picture_pixels(); }
 EMSCRIPTEN_KEEPALIVE const pc::Rgb6* velmora_picture_dac() { return web->picture_dac().data(); }
 EMSCRIPTEN_KEEPALIVE double velmora_retraces_skipped() {

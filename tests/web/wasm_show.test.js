@@ -70,3 +70,55 @@ for (const c of cases) {
     assert.deepStrictEqual([web.text.cursorRow, web.text.cursorColumn], [1, 0]);
   });
 }
+
+// As the page runs a show whose output stops and plays again: the output pulls the sound (the
+// timer interrupts go with it), then the sleeps render it, then the output pulls again. The
+// frames stay the native program's, and each stretch of sound continues the native song from
+// the sample where the last one stopped (a pulled stretch comes EndFade's hold later).
+test('wasm equals native when the sound goes from the output to the sleeps and back', async () => {
+  const keyFrame = 300;
+  const native = nativeShow({frames: keyFrame, sound: true});
+  const m = await loadMachine();
+  m.start({sound: true, audioInSleep: false});
+  const kLead = 19200;  // what the page's worklet keeps queued
+  const kHold = 240;    // EndFade's 5 ms at 48 kHz
+  const stretches = [];
+  let stretch = null;
+  const frames = [];
+  let lastRetrace = 0;
+  for (let k = 0; !m.done(); ++k) {
+    const pulled = k < 100 || k >= 200;
+    if (!stretch || stretch.pulled !== pulled) {
+      m.takeSleepSound();
+      m.setAudioInSleep(!pulled);
+      stretch = {pulled, from: m.audioFramesRendered(), samples: []};
+      stretches.push(stretch);
+    }
+    if (k === keyFrame - 1) m.press(0x1c0d);
+    if (pulled) {
+      const due = Math.floor((m.retraceStart(k) * 48000) / 1e9) + kLead;
+      while (m.audioFramesRendered() < due) stretch.samples.push(...m.renderSound(2048).map((v) => Math.round(v * 32768)));
+    }
+    m.runTo(m.retraceStart(k));
+    if (!pulled) stretch.samples.push(...m.takeSleepSound());
+    const retrace = m.pictureRetrace();
+    if (retrace !== lastRetrace) {
+      lastRetrace = retrace;
+      frames.push(frameDigest(Buffer.from(m.picturePixels()), Buffer.from(m.pictureDac().map(widen))));
+    }
+  }
+  const nativeFrames = native.frames.map((f) => frameDigest(f.pixels, f.palette));
+  assert.deepStrictEqual(frames, nativeFrames, 'frames');
+
+  assert.deepStrictEqual(stretches.map((s) => s.pulled), [true, false, true]);
+  const expect = (s, first, at, length, what) => {
+    const want = Array.from(native.sound.subarray(at, at + length));
+    assert.deepStrictEqual(s.samples.slice(first, first + length), want, what);
+  };
+  const [a, b, c] = stretches;
+  assert.ok(a.samples.slice(0, kHold).every((v) => v === 0), 'a pulled sound starts with the hold');
+  expect(a, kHold, 0, a.samples.length - kHold, 'the first pulled stretch');
+  expect(b, 0, b.from, b.samples.length, 'the stretch the sleeps rendered');
+  expect(c, kHold, c.from, 48000, 'the second pulled stretch');
+  assert.ok(native.sound.subarray(c.from, c.from + 48000).some((v) => v !== 0), 'the song plays there');
+});

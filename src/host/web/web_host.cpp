@@ -85,17 +85,22 @@ void WebHost::Retrace(int64_t number, const pc::Vga& vga) {
   picture_retrace_ = number;
 }
 
+const uint8_t* WebHost::PicturePaletteRgba() {
+  // RGBA in memory order: 0xAABBGGRR on little endian.
+  for (size_t i = 0; i < palette_rgba_.size(); ++i) {
+    palette_rgba_[i] = 0xFF000000u | static_cast<uint32_t>(pc::Vga::Widen(dac_[i].blue)) << 16 |
+                       static_cast<uint32_t>(pc::Vga::Widen(dac_[i].green)) << 8 |
+                       pc::Vga::Widen(dac_[i].red);
+  }
+  return reinterpret_cast<const uint8_t*>(palette_rgba_.data());
+}
+
 const uint8_t* WebHost::PictureRgba() {
   if (rgba_retrace_ == picture_retrace_) return rgba_.data();
   rgba_retrace_ = picture_retrace_;
-  std::array<uint32_t, 256> colours{};  // RGBA in memory order: 0xAABBGGRR on little endian
-  for (size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = 0xFF000000u | static_cast<uint32_t>(pc::Vga::Widen(dac_[i].blue)) << 16 |
-                 static_cast<uint32_t>(pc::Vga::Widen(dac_[i].green)) << 8 |
-                 pc::Vga::Widen(dac_[i].red);
-  }
+  PicturePaletteRgba();
   for (size_t i = 0; i < pixels_.size(); ++i) {
-    std::memcpy(&rgba_[i * 4], &colours[pixels_[i]], 4);
+    std::memcpy(&rgba_[i * 4], &palette_rgba_[pixels_[i]], 4);
   }
   return rgba_.data();
 }

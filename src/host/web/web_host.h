@@ -9,8 +9,10 @@
 // heard) and pulls the sound ahead of it with RenderSound, which fires the timer interrupts
 // at their samples, as the window host's audio callback does. Without one, or on the virtual
 // clock of a test, each sleep renders the sound up to its end before the main line goes on, as
-// the headless host does, so its samples equal the native program's. Either way the sound's
-// last milliseconds fade to zero when the show ends, as in every output (EndFade).
+// the headless host does, so its samples equal the native program's. The page switches between
+// the two during a show when its output stops or starts playing (the timer interrupts then go
+// on with the sleeps, and the sound picks up from the last sample rendered). Either way the
+// sound's last milliseconds fade to zero when the show ends, as in every output (EndFade).
 #pragma once
 
 #include <array>
@@ -61,12 +63,18 @@ class WebHost final : public pc::Clock, private pc::Monitor {
   // The sound the sleeps rendered since the last call (audio_in_sleep mode).
   const std::vector<int16_t>& sleep_sound() const { return sleep_sound_; }
   void ClearSleepSound() { sleep_sound_.clear(); }
+  // Whether the sleeps render the sound from now on (true) or an output pulls it (false).
+  void set_audio_in_sleep(bool on) { config_.audio_in_sleep = on; }
+  // Samples rendered so far, by either way: the PC time of the next one.
+  int64_t audio_frames_rendered() const { return machine_.audio_frames_rendered(); }
 
   // The newest picture a retrace showed in mode 13h: video memory and the DAC at that moment.
   int64_t picture_retrace() const { return picture_retrace_; }
   const uint8_t* picture_pixels() const { return pixels_.data(); }
   const std::array<pc::Rgb6, 256>& picture_dac() const { return dac_; }
-  // The same picture as RGBA bytes, 6-bit components widened as the monitor widens them.
+  // The picture's 256 colours as RGBA bytes, 6-bit components widened as the monitor widens
+  // them (for a page that applies the palette itself), and the picture as RGBA bytes.
+  const uint8_t* PicturePaletteRgba();
   const uint8_t* PictureRgba();
   // Retraces the main line slept through without showing them (a stalled page).
   int64_t retraces_skipped() const { return retraces_skipped_; }
@@ -92,6 +100,7 @@ class WebHost final : public pc::Clock, private pc::Monitor {
   std::vector<int16_t> sleep_chunk_;
   std::array<uint8_t, kPicturePixels> pixels_{};
   std::array<pc::Rgb6, 256> dac_{};
+  std::array<uint32_t, 256> palette_rgba_{};
   std::array<uint8_t, kPicturePixels * 4> rgba_{};
   int64_t picture_retrace_ = 0;
   int64_t rgba_retrace_ = -1;
