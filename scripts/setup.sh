@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the intro needs to build, run and test: only what is missing.
 #   scripts/setup.sh          # the native program
-#   scripts/setup.sh web      # the web page: emscripten, node and npm, Chromium for its tests
+#   scripts/setup.sh web      # the web page: emscripten, node and npm, brotli, and the three
+#                             # browser engines of its tests (Chromium, Firefox ESR, WebKitGTK's
+#                             # WebDriver and MiniBrowser, on an Xvfb)
 set -euo pipefail
 
 if [ "${1:-}" = web ]; then
-  packages=(emscripten nodejs npm chromium dpkg-dev ca-certificates)
+  packages=(emscripten nodejs npm brotli chromium firefox-esr webkit2gtk-driver xvfb dpkg-dev
+    ca-certificates)
 else
   packages=(
     cmake g++ make pkg-config ccache
@@ -35,5 +38,6 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Other installs may hold the package lock for a while: wait for it rather than fail.
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The web page's tests: the WebAssembly build against the native program under Node, and the
-# page in headless Chromium. Needs the native build (build/velmora) for the native frames.
+# page in three browser engines (headless Chromium and Firefox; WebKitGTK's MiniBrowser on an
+# Xvfb of its own). Needs the native build (build/velmora) for the native frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-web.sh

@@ -1,5 +1,6 @@
 // The sound card's output on the audio thread: plays the machine's samples in order, asks the
-// page for more well before they run out, and reports when it started and every gap.
+// page for more well before they run out, and reports when it started and every gap. Paused
+// (the page runs the show silent), it drops its samples and says when its output plays again.
 // What the page keeps queued here: 400 ms at 48 kHz, so that its main thread may stand still
 // that long on a busy machine before the sound breaks up. The picture follows the sample heard,
 // not the sample queued, so the queue delays only what the program does to the sound from its
@@ -19,13 +20,33 @@ class VelmoraSound extends AudioWorkletProcessor {
     this.underrunFrames = 0;
     this.underruns = 0;
     this.lastReport = 0;
-    this.port.onmessage = (event) => {
-      const samples = event.data.samples;
-      this.queue.push(samples);
-      this.queued += samples.length;
-      this.requested = Math.max(0, this.requested - samples.length);
-    };
+    this.paused = false;
+    this.aliveSent = false;
+    this.port.onmessage = (event) => this.onMessage(event.data);
     this.ask();
+  }
+
+  onMessage(message) {
+    if (message.type === 'samples') {
+      if (this.paused) return;
+      this.queue.push(message.samples);
+      this.queued += message.samples.length;
+      this.requested = Math.max(0, this.requested - message.samples.length);
+    } else if (message.type === 'pause') {
+      this.paused = true;
+      this.aliveSent = false;
+      this.queue = [];
+      this.offset = 0;
+      this.queued = 0;
+    } else if (message.type === 'play') {
+      // A new start: the page counts time from the first sample it now sends.
+      this.paused = false;
+      this.requested = 0;
+      this.started = false;
+      this.underrunFrames = 0;
+      this.underruns = 0;
+      this.ask();
+    }
   }
 
   ask() {
@@ -38,6 +59,11 @@ class VelmoraSound extends AudioWorkletProcessor {
 
   process(inputs, outputs) {
     const out = outputs[0][0];
+    if (this.paused) {
+      if (!this.aliveSent) this.port.postMessage({type: 'alive'});
+      this.aliveSent = true;
+      return true;
+    }
     let i = 0;
     while (i < out.length && this.queue.length > 0) {
       const head = this.queue[0];

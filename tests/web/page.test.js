@@ -8,20 +8,20 @@ const path = require('node:path');
 const test = require('node:test');
 const {chromium} = require('playwright-core');
 
-const {root, nativeShow} = require('./native.js');
+const {root} = require('./native.js');
+const {pageState, waitFor, checkFramesAgainstNative, checkEnding} = require('./judge.js');
 const {serve} = require(path.join(root, 'scripts', 'serve-web.js'));
 
 const webDir = process.env.VELMORA_WEB_DIR || path.join(root, 'build-web');
-const kRefreshHz = 25175000 / (800 * 449);
 
-async function openPage(initScript = null) {
+async function openPage(initScript = null, {query = '', contextOptions = {}} = {}) {
   const server = await serve(webDir, 0);
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({
     executablePath: process.env.VELMORA_CHROMIUM || '/usr/bin/chromium',
     args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required'],
   });
-  const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+  const context = await browser.newContext({viewport: {width: 1024, height: 768}, ...contextOptions});
   const outside = [];
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
@@ -33,68 +33,15 @@ async function openPage(initScript = null) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(`${origin}/`);
+  // Every request answered, the browser's own (a favicon) included.
+  page.on('response', (r) => r.status() >= 400 && errors.push(`${r.status()} ${r.url()}`));
+  page.on('requestfailed', (r) => errors.push(`failed ${r.url()}`));
+  await page.goto(`${origin}/${query}`);
   const close = async () => {
     await browser.close();
     server.close();
   };
-  return {page, outside, errors, close};
-}
-
-function pageState(page) {
-  return page.evaluate(() => {
-    const p = window.velmoraPage;
-    return {
-      phase: p.phase, retrace: p.shownRetrace, clock: p.clock, sound: p.sound,
-      skipped: p.machine ? p.machine.retracesSkipped() : 0, underruns: p.underruns,
-      soundStartedAt: p.soundStartedAt, soundPlayed: p.soundPlayed, exitCode: p.exitCode,
-      now: performance.now(),
-    };
-  });
-}
-
-async function waitFor(page, predicate, what, timeoutMs = 15000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const state = await pageState(page);
-    if (predicate(state)) return state;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}: ${JSON.stringify(state)}`);
-    await new Promise((r) => setTimeout(r, 50));
-  }
-}
-
-// Frames advance with the VGA's refresh on the given clock, and the canvas holds the native
-// program's frame of the same number, read back with that number in one task.
-async function checkFramesAgainstNative(page, clock) {
-  const first = await pageState(page);
-  await new Promise((r) => setTimeout(r, 5000));
-  const last = await pageState(page);
-  const fps = ((last.retrace - first.retrace) * 1000) / (last.now - first.now);
-  assert.strictEqual(last.clock, clock);
-  assert.ok(Math.abs(fps - kRefreshHz) <= 1, `frames per second: ${fps.toFixed(2)}`);
-
-  const shot = await page.evaluate(() => {
-    const canvas = document.getElementById('picture');
-    const data = canvas.getContext('2d').getImageData(0, 0, 320, 200).data;
-    let rgba = '';
-    for (let i = 0; i < data.length; i += 8192) rgba += String.fromCharCode(...data.subarray(i, i + 8192));
-    return {retrace: window.velmoraPage.shownRetrace, rgba};
-  });
-  shot.rgba = Buffer.from(shot.rgba, 'latin1');
-  assert.strictEqual(last.skipped, 0, 'no retrace was skipped, so retrace n shows frame n');
-  const native = nativeShow({frames: shot.retrace + 1, dumpRange: [shot.retrace, shot.retrace], sound: false});
-  const frame = native.frames.find((f) => f.kind === 'frame' && f.number === shot.retrace);
-  assert.ok(frame, `native frame ${shot.retrace}`);
-  let differing = 0;
-  for (let i = 0; i < 320 * 200; ++i) {
-    const c = frame.pixels[i] * 3;
-    const same = shot.rgba[i * 4] === frame.palette[c] && shot.rgba[i * 4 + 1] === frame.palette[c + 1] &&
-        shot.rgba[i * 4 + 2] === frame.palette[c + 2];
-    if (!same) ++differing;
-  }
-  assert.strictEqual(differing, 0, `pixels differing from native frame ${shot.retrace}`);
-
-  return last;
+  return {page, context, origin, outside, errors, close};
 }
 
 test('the page plays the show as the native program does, and ends on a key', async () => {
@@ -114,27 +61,20 @@ test('the page plays the show as the native program does, and ends on a key', as
     const wallSeconds = (last.now - started.soundStartedAt) / 1000;
     assert.ok(playedSeconds > wallSeconds - 0.5, `played ${playedSeconds} s of sound in ${wallSeconds} s`);
 
+    // The mute button silences the output and the clock still follows it.
+    await page.click('#mute');
+    const muted = await pageState(page);
+    await new Promise((r) => setTimeout(r, 1000));
+    const afterMute = await pageState(page);
+    assert.strictEqual(afterMute.muted, true);
+    assert.strictEqual(afterMute.clock, 'audio');
+    assert.ok(afterMute.retrace - muted.retrace >= 60, `retraces while muted: ${muted.retrace} to ${afterMute.retrace}`);
+    assert.ok(afterMute.soundPlayed > muted.soundPlayed + 40000, 'the output still plays');
+
     // A key: the fade over 64 retraces, then the text screen with the farewell line.
     const before = await pageState(page);
     await page.keyboard.press('Space');
-    const ended = await waitFor(page, (s) => s.phase === 'ended', 'the end of the show', 5000);
-    assert.strictEqual(ended.exitCode, 0);
-    assert.ok(ended.retrace >= before.retrace + 64, `fade shown: retraces ${before.retrace} to ${ended.retrace}`);
-    const lastPicture = await page.evaluate(() => {
-      const data = document.getElementById('picture').getContext('2d').getImageData(0, 0, 320, 200).data;
-      let lit = 0;
-      for (let i = 0; i < data.length; i += 4) if (data[i] | data[i + 1] | data[i + 2]) ++lit;
-      return lit;
-    });
-    assert.strictEqual(lastPicture, 0, 'the fade ends black');
-    const screen = await page.evaluate(() => ({
-      lines: document.getElementById('text').textContent.split('\n'),
-      textShown: !document.getElementById('text').hidden,
-      againShown: !document.getElementById('again').hidden,
-    }));
-    assert.ok(screen.textShown && screen.againShown);
-    assert.match(screen.lines[0], /^Visit Velmora website: http:\/\/\S+ *$/);
-    assert.match(screen.lines[1], /^_ *$/, 'the cursor on the second row');
+    await checkEnding(page, before);
 
     // And it plays again.
     await page.click('#again');
@@ -150,11 +90,13 @@ test('the page plays the show as the native program does, and ends on a key', as
 test('without an audio output the show keeps time by the wall clock, silent, and breaks on Ctrl+Break', async () => {
   const {page, outside, errors, close} = await openPage(() => {
     delete window.AudioContext;
-  });
+  }, {query: '?picture=webgl'});
   try {
     await page.keyboard.press('Enter');
     const started = await waitFor(page, (s) => s.phase === 'running' && s.retrace > 0, 'the show to start');
     assert.strictEqual(started.sound, false);
+    assert.strictEqual(started.painter, 'webgl', 'the picture through WebGL, palette in the shader');
+    assert.match(started.notice, /silent/);
     await checkFramesAgainstNative(page, 'wall');
 
     // F11 is the page's: the monitor goes fullscreen at 4:3 and the show goes on.
@@ -171,13 +113,75 @@ test('without an audio output the show keeps time by the wall clock, silent, and
     assert.strictEqual((await pageState(page)).phase, 'running');
 
     // Ctrl+Break: the same ending, then DOS's echo of the break and exit code 255.
+    const before = await pageState(page);
     await page.keyboard.press('Control+Pause');
-    const ended = await waitFor(page, (s) => s.phase === 'ended', 'the end of the show', 5000);
-    assert.strictEqual(ended.exitCode, 255);
-    const lines = await page.evaluate(() => document.getElementById('text').textContent.split('\n'));
-    assert.match(lines[0], /^Visit Velmora website: http:\/\/\S+ *$/);
-    assert.match(lines[1], /^\^C *$/);
-    assert.match(lines[2], /^_ *$/);
+    await checkEnding(page, before, {exitCode: 255, breakLine: true});
+    assert.deepStrictEqual(outside, []);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('an output that does not play leaves the show silent on the wall clock; it joins later without a jump', async () => {
+  // The page's audio context stays suspended (as Firefox's does without a device) until the
+  // test lets it run.
+  const {page, outside, errors, close} = await openPage(() => {
+    const Real = window.AudioContext;
+    const resume = Real.prototype.resume;
+    window.velmoraTest = {contexts: [], allow: false, resume};
+    Real.prototype.resume = function () {
+      return window.velmoraTest.allow ? resume.call(this) : new Promise(() => {});
+    };
+    window.AudioContext = class extends Real {
+      constructor(options) {
+        super(options);
+        this.suspend();
+        window.velmoraTest.contexts.push(this);
+      }
+    };
+  });
+  try {
+    await page.click('#start');
+    const silent = await waitFor(page, (s) => s.phase === 'running' && s.retrace > 0 && s.notice !== '',
+        'the show to go on silent');
+    assert.strictEqual(silent.clock, 'wall');
+    assert.strictEqual(silent.sound, false);
+    const startedAt = await page.evaluate(() => {
+      const h = window.velmoraPage.history;
+      for (let i = 0; i < window.velmoraPage.refreshes; ++i) if (h[i * 2 + 1] > 0) return h[i * 2];
+      return null;
+    });
+    const showStartedAt = await page.evaluate(() => window.velmoraPage.showStartedAt);
+    assert.ok(startedAt !== null && startedAt - showStartedAt < 1500,
+        `the picture moved ${(startedAt - showStartedAt).toFixed(0)} ms after the machine started`);
+    await checkFramesAgainstNative(page, 'wall', 2);
+
+    const joinAt = await page.evaluate(async () => {
+      window.velmoraTest.allow = true;
+      await Promise.all(window.velmoraTest.contexts.map((c) => window.velmoraTest.resume.call(c)));
+      return performance.now();
+    });
+    const joined = await waitFor(page, (s) => s.clock === 'audio' && s.sound, 'the sound to join', 5000);
+    assert.strictEqual(joined.notice, '', 'the notice goes once the sound plays');
+    const last = await checkFramesAgainstNative(page, 'audio', 2);
+    assert.ok(last.soundPlayed > 48000, `samples played after the join: ${last.soundPlayed}`);
+
+    // No jump: around the join the picture keeps to one line against the wall clock (a
+    // refresh read late is off it by a frame or two), and the sound heard is near the picture.
+    const seen = await page.evaluate((t) => {
+      const p = window.velmoraPage;
+      const refreshes = [];
+      for (let n = Math.max(0, p.refreshes - 1024); n < p.refreshes; ++n) {
+        const slot = (n % 1024) * 2;
+        refreshes.push([p.history[slot], p.history[slot + 1]]);
+      }
+      return refreshes.filter((e) => e[0] > t - 500);
+    }, joinAt);
+    const offsets = seen.map(([t, retrace]) => retrace - (t * 70.086) / 1000);
+    const spread = Math.max(...offsets) - Math.min(...offsets);
+    assert.ok(spread <= 6, `the picture strays ${spread.toFixed(1)} frames from a steady pace around the join`);
+    assert.ok(Math.abs(last.audioGapMs) < 250, `sound heard ${last.audioGapMs.toFixed(1)} ms from the picture`);
     assert.deepStrictEqual(outside, []);
     assert.deepStrictEqual(errors, []);
   } finally {
