@@ -269,7 +269,7 @@
     machine.setAudioInSleep(true);
     sound.node.port.postMessage({type: 'pause'});
     page.sound = false;
-    say('No sound here yet: the intro plays silent.');
+    say('No sound here yet: the intro plays silent (the sound button asks for it).');
   }
 
   // The output plays again: the sound goes on from the last sample the sleeps rendered.
@@ -364,8 +364,13 @@
     notice.hidden = line === '';
   }
 
-  // Muting silences the output and keeps it playing, so the clock still follows it.
+  // Muting silences the output and keeps it playing, so the clock still follows it. While the
+  // show runs silent for want of sound, the button (a gesture) asks for the sound instead.
   function toggleMute() {
+    if (show && show.sound && !show.clock.following) {
+      show.sound.context.resume().catch(() => {});
+      return;
+    }
     page.muted = !page.muted;
     muteButton.textContent = page.muted ? 'Sound off' : 'Sound on';
     muteButton.setAttribute('aria-pressed', String(page.muted));

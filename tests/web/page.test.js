@@ -157,13 +157,15 @@ test('an output that does not play leaves the show silent on the wall clock; it 
         `the picture moved ${(startedAt - showStartedAt).toFixed(0)} ms after the machine started`);
     await checkFramesAgainstNative(page, 'wall', 2);
 
-    const joinAt = await page.evaluate(async () => {
+    // The sound button, while the show is silent, asks for the sound (it does not mute).
+    const joinAt = await page.evaluate(() => {
       window.velmoraTest.allow = true;
-      await Promise.all(window.velmoraTest.contexts.map((c) => window.velmoraTest.resume.call(c)));
       return performance.now();
     });
+    await page.click('#mute');
     const joined = await waitFor(page, (s) => s.clock === 'audio' && s.sound, 'the sound to join', 5000);
     assert.strictEqual(joined.notice, '', 'the notice goes once the sound plays');
+    assert.strictEqual(joined.muted, false);
     const last = await checkFramesAgainstNative(page, 'audio', 2);
     assert.ok(last.soundPlayed > 48000, `samples played after the join: ${last.soundPlayed}`);
 
