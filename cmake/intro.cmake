@@ -41,7 +41,15 @@ set(VELMORA_DOS_ENTRY_SOURCES src/app/dos/dos_main.cpp)
 set(VELMORA_DOS_START_UP src/pc/dos/start_up.S)
 set(VELMORA_DOS_LINKER_SCRIPT src/app/dos/velmora.ld)
 
-option(VELMORA_WERROR "treat warnings as errors" ON)
+# Warnings fail the DOS and web builds, and the native one in the test command and CI
+# (scripts/test.sh turns it on): not a packager's native build, whose newer compiler may warn
+# about something new.
+if(VELMORA_DOS OR EMSCRIPTEN)
+  set(VELMORA_WERROR_DEFAULT ON)
+else()
+  set(VELMORA_WERROR_DEFAULT OFF)
+endif()
+option(VELMORA_WERROR "treat warnings as errors" ${VELMORA_WERROR_DEFAULT})
 set(VELMORA_WARNINGS -Wall -Wextra -Wconversion -Wsign-conversion)
 if(VELMORA_WERROR)
   list(APPEND VELMORA_WARNINGS -Werror)

@@ -17,7 +17,7 @@ else
     ffmpeg adplay sox
     xvfb xdotool x11-utils x11-xkb-utils imagemagick xtrace
     binutils dosbox
-    help2man desktop-file-utils appstream man-db dpkg-dev file
+    help2man desktop-file-utils appstream man-db dpkg-dev file lintian
   )
 fi
 

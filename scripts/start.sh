@@ -2,17 +2,33 @@
 # Sets up, builds and starts the intro: in a window when there is a display; on a machine without
 # one it records the show instead (velmora.mp4, 30 s with its sound) and says how to play it.
 # Options are passed on to velmora (e.g. --fullscreen, or --seconds 60 for the recording).
+# The program runs in the folder this is called from: files it writes land there, except
+# screenshots when that folder is inside the source tree (they go to the Pictures folder then).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-if [ -x scripts/setup.sh ]; then
-  scripts/setup.sh
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+if [ -x "$source_dir/scripts/setup.sh" ]; then
+  "$source_dir/scripts/setup.sh"
 fi
-# Its own build folder, so that switching between this and scripts/test.sh rebuilds nothing.
-build=build-release
-export CCACHE_BASEDIR=$PWD CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velmora-ccache}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-  -DCMAKE_C_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$build" -j"$(nproc)" --target velmora
+# Its own build folder (build-release/, also what `cmake --install` and `cpack` take), so that
+# switching between this and scripts/test.sh rebuilds nothing.
+"$source_dir/scripts/build-release.sh"
+velmora=$source_dir/build-release/velmora
+
+# F12's folder: the current one, unless that is inside the source tree.
+screenshots=()
+case "$PWD/" in
+  "$source_dir"/*)
+    pictures=$(xdg-user-dir PICTURES 2>/dev/null || true)
+    [ -n "$pictures" ] && [ "$pictures" != "$HOME" ] || pictures=$HOME/Pictures
+    mkdir -p "$pictures" 2>/dev/null || pictures=$HOME
+    screenshots=(--screenshot-dir "$pictures")
+    ;;
+esac
+for arg in "$@"; do
+  case "$arg" in
+    --screenshot-dir | --screenshot-dir=*) screenshots=() ;;
+  esac
+done
 
 display_usable() {
   if [ -n "${DISPLAY:-}" ]; then
@@ -35,18 +51,19 @@ display_usable() {
 
 for arg in "$@"; do
   case "$arg" in
-    --record | --record=* | --headless | --help | -h | --version | --export-song | --export-song=*)
-      exec "$build/velmora" "$@" ;;
+    --record | --record=* | --headless | --help | -h | --version | -V | --export-song | \
+      --export-song=*)
+      exec "$velmora" "$@" ;;
   esac
 done
 
 if display_usable; then
-  exec "$build/velmora" "$@"
+  exec "$velmora" "${screenshots[@]}" "$@"
 fi
 
 video=velmora.mp4
 echo "No display here, so the intro is recorded as a video instead."
-"$build/velmora" --record "$video" "$@"
+"$velmora" --record "$video" "$@"
 echo
 echo "The recording: $(pwd)/$video"
 echo "Play it with any video player, for example:"

@@ -6,12 +6,13 @@
 # Stages: set-up; the normal build with its unit, whole-show and end-to-end tests; the web page
 # (its WebAssembly against the native program, the page in headless Chromium); the DOS program
 # (VELMORA.COM, judged by DOSBox against the native program); the sanitizer builds; the install
-# rules and the Debian package.
+# rules and the Debian package (judged by lintian).
 #
 # Build folders (each kept between runs, so a second run only rebuilds what changed):
 #   build/       the normal build (RelWithDebInfo), the one to work in
 #   build-asan/  address + undefined-behaviour sanitizers: the tests and the program only
 #   build-tsan/  thread sanitizer: the tests only
+#   build-release/  scripts/start.sh's Release build, without the tests: the Debian package
 # A compiler cache (ccache) shared by every build folder and checkout on this machine makes a
 # rebuild after switching branches cheap.
 #
@@ -26,8 +27,9 @@ export CCACHE_BASEDIR=$PWD CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/velmora-ccache}
 configure() {
   local dir=$1
   shift
+  # Warnings fail the build here (not by default, where a packager's compiler may differ).
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >/dev/null
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DVELMORA_WERROR=ON "$@" >/dev/null
 }
 
 # compile FOLDER [targets...]  (all targets when none are named)
@@ -79,12 +81,14 @@ stage_tsan() {
   cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j"$jobs" -R 'Thread|Gate|Audio'
 }
 
-# The install rules and the Debian package, from the normal build.
+# The install rules, from the normal build; the Debian package as the README makes it, from the
+# Release build of scripts/start.sh (no tests, Debian's hardening flags), judged by lintian.
 stage_install() {
   tests/package/install_check.sh build
 }
 stage_package() {
-  tests/package/deb_check.sh build
+  VELMORA_WERROR=ON scripts/build-release.sh
+  tests/package/deb_check.sh build-release
 }
 
 failed=()

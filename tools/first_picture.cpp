@@ -6,6 +6,7 @@
 // A program's window counts from the moment it is mapped and shows a pixel that is not black.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +51,9 @@ double TimeOnce(Display* display, const std::vector<std::string>& command) {
     std::vector<char*> argv;
     for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    std::freopen("/dev/null", "w", stdout);
+    // The program's console output goes nowhere (a descriptor, not stdio, after fork).
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDOUT_FILENO);
     execv(argv[0], argv.data());
     _exit(127);
   }

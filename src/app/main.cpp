@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,31 @@ void ReserveStandardDescriptors() {
   }
 }
 
+// --version in the GNU form: name and version, then the copyright line.
+constexpr char kVersionText[] = "velmora " VELMORA_VERSION
+                                "\n"
+                                "Copyright (C) 2026 Velmora developers. All rights reserved.\n";
+
+// After --help's options: where to report bugs and find the program (placeholder addresses
+// until the project has public ones).
+constexpr char kHelpFooter[] =
+    "\n"
+    "Report bugs to: <" VELMORA_BUG_TRACKER
+    ">\n"
+    "Velmora home page: <" VELMORA_HOMEPAGE ">\n";
+
+// F12's folder as a full path, so the window title and messages say where a screenshot went;
+// empty with a message when it is not a folder.
+std::filesystem::path ScreenshotFolder(const std::string& asked) {
+  std::error_code error;
+  const std::filesystem::path folder =
+      std::filesystem::absolute(asked.empty() ? "." : asked, error);
+  if (!error && std::filesystem::is_directory(folder, error)) return folder.lexically_normal();
+  std::fprintf(stderr, "velmora: option '--screenshot-dir': '%s' is not a folder%s%s\n",
+               asked.c_str(), error ? ": " : "", error ? error.message().c_str() : "");
+  return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +71,7 @@ int main(int argc, char** argv) {
   }
   const host::Options& options = parsed.options;
   if (options.help || options.version) {
-    std::fputs(options.help ? host::UsageText().c_str() : "velmora " VELMORA_VERSION "\n", stdout);
+    std::fputs(options.help ? (host::UsageText() + kHelpFooter).c_str() : kVersionText, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       std::fprintf(stderr, "velmora: cannot write to the standard output: %s\n",
                    std::strerror(errno));
@@ -65,7 +91,11 @@ int main(int argc, char** argv) {
   const host::Program intro = [](pc::Machine& machine) { driver::Intro(machine).Main(); };
   if (!options.record_path.empty()) return host::RunRecord(options, intro);
   if (options.headless) return host::RunHeadless(options, intro);
+  const std::filesystem::path screenshots = ScreenshotFolder(options.screenshot_dir);
+  if (screenshots.empty()) return host::kExitHostFailure;
   host::WindowHost window(options);
   window.set_icon(app::WindowIconRgba.data(), app::kWindowIconSize);
+  window.set_app_id(VELMORA_APP_ID);
+  window.set_screenshot_folder(screenshots);
   return window.Run(intro);
 }

@@ -147,6 +147,11 @@ const std::array kOptions = {
                  o.scale = static_cast<int>(n);
                  return std::string();
                }},
+    OptionSpec{"screenshot-dir", "DIR",
+               [](Options& o, const std::string& v) {
+                 return v.empty() ? std::string("is not a folder name")
+                                  : (o.screenshot_dir = v, "");
+               }},
     OptionSpec{"export-song", "FILE",
                [](Options& o, const std::string& v) { return NotEmpty(o.export_song, v); }},
     OptionSpec{"cpu", "CLASS",
@@ -212,6 +217,9 @@ std::string CheckCombination(const Options& o, const Given& given) {
     if (given(mode) && given("fullscreen")) return both("fullscreen", mode);
   }
   if (given("headless") && given("scale")) return both("scale", "headless");
+  for (const char* mode : {"headless", "record"}) {
+    if (given(mode) && given("screenshot-dir")) return both("screenshot-dir", mode);
+  }
   for (const char* headless_only : {"audio", "dump-frames"}) {
     if (given(headless_only) && given("record")) return both(headless_only, "record");
     if (given(headless_only) && !given("headless")) {
@@ -249,41 +257,52 @@ std::string CheckCombination(const Options& o, const Given& given) {
 
 std::string UsageText() {
   return "Usage: velmora [OPTION]...\n"
-         "The Velmora intro. With no option it opens a window and runs the show until a key\n"
-         "(Alt+Enter or F11: fullscreen; F12: screenshot to the current folder).\n"
-         "Options take their value as --option VALUE or --option=VALUE; numbers are decimal.\n"
+         "The Velmora intro. With no option it opens a window and runs the show until a\n"
+         "key (Alt+Enter or F11: fullscreen; F12: screenshot).\n"
+         "Options take their value as --option VALUE or --option=VALUE; numbers are\n"
+         "decimal.\n"
          "\n"
-         "  --headless          no window and no sound device; a virtual clock, as fast as it "
-         "goes\n"
-         "                      (needs --frames or --break-at)\n"
-         "  --frames N          a key arrives during frame N (1 to 1000000000): N frames, then\n"
-         "                      the normal ending; in the window too\n"
-         "  --break-at N        Ctrl-Break during frame N (exit code 255); in the window too\n"
-         "  --dump-frames DIR   headless: write each shown frame as DIR/frame-NNNNNN.png and the\n"
-         "                      fade as DIR/fade-NN.png (indexed PNG, 320x200)\n"
+         "  --headless          no window and no sound device; a virtual clock, as fast\n"
+         "                      as it goes (needs --frames or --break-at)\n"
+         "  --frames N          a key arrives during frame N (1 to 1000000000): N frames,\n"
+         "                      then the normal ending; in the window too\n"
+         "  --break-at N        Ctrl-Break during frame N (exit code 255); in the window\n"
+         "                      too\n"
+         "  --dump-frames DIR   headless: write each shown frame as DIR/frame-NNNNNN.png\n"
+         "                      and the fade as DIR/fade-NN.png (indexed PNG, 320x200)\n"
          "  --dump-range A-B    only dump frames A to B\n"
-         "  --audio FILE.wav    headless: write the sound (16-bit PCM, 48 kHz, mono; stops at\n"
-         "                      the format's 4 GB, 12.4 hours)\n"
-         "  --opl-log FILE.dro  headless or recording: every FM register write, timed in ms from\n"
-         "                      power-on, as a DOSBox Raw OPL v2.0 file (plays in adplay)\n"
+         "  --audio FILE.wav    headless: write the sound (16-bit PCM, 48 kHz, mono;\n"
+         "                      stops at the format's 4 GB, 12.4 hours)\n"
+         "  --opl-log FILE.dro  headless or recording: every FM register write, timed in\n"
+         "                      ms from power-on, as a DOSBox Raw OPL v2.0 file (plays in\n"
+         "                      adplay)\n"
          "  --no-sound          run as a machine without a sound card\n"
          "  --record FILE       record a video with sound (.mp4, .mkv or .webm) and exit\n"
          "  --seconds S         length of a recording (default 30, up to 86400)\n"
-         "  --fps RATE          frame rate of a recording: 70.086 (the VGA's own, default) or 60\n"
-         "                      (for video sites; frames dropped evenly, the sound unchanged)\n"
-         "  --fullscreen        start the window in fullscreen (Alt+Enter or F11 toggle it)\n"
-         "  --scale N           window or recording size as a multiple of 320x240 (1 to 16)\n"
+         "  --fps RATE          frame rate of a recording: 70.086 (the VGA's own,\n"
+         "                      default) or 60 (for video sites; frames dropped evenly,\n"
+         "                      the sound unchanged)\n"
+         "  --fullscreen        start the window in fullscreen (Alt+Enter or F11 toggle\n"
+         "                      it)\n"
+         "  --scale N           window or recording size as a multiple of 320x240 (1 to\n"
+         "                      16)\n"
+         "  --screenshot-dir DIR\n"
+         "                      where F12 saves screenshots (default: the current\n"
+         "                      folder): velmora-DATE-NNN.png, the VGA's 320x200 pixels\n"
+         "                      (indexed, shown 4:3 by viewers that read their density),\n"
+         "                      and velmora-DATE-NNN-4x3.png, 1600x1200 with each pixel\n"
+         "                      a 5x6 block, 4:3 everywhere (web browsers too)\n"
          "  --export-song FILE  write the song module (D00) and exit\n"
          "  --cpu 8086|286|386  the processor class the machine reports (default 386)\n"
          "  --heap-kb N         free heap of the machine in KB (0 to 4096, default 550)\n"
-         "  --help              this text\n"
-         "  --version           the version\n"
+         "  -h, --help          this text\n"
+         "  -V, --version       the version\n"
          "\n"
-         "Exit codes: 0 after a key, 1 on a processor older than a 386, 203 out of memory,\n"
-         "255 after Ctrl-Break; 2 for a bad command line, no display or a display lost during\n"
-         "the show, or an output file that could not be written completely (the message names\n"
-         "it; nothing incomplete is left under its name). SIGTERM and SIGHUP end the show as a\n"
-         "key does; SIGINT as Ctrl-Break.\n";
+         "Exit codes: 0 after a key, 1 on a processor older than a 386, 203 out of\n"
+         "memory, 255 after Ctrl-Break; 2 for a bad command line, no display or a display\n"
+         "lost during the show, or an output file that could not be written completely\n"
+         "(the message names it; nothing incomplete is left under its name). SIGTERM and\n"
+         "SIGHUP end the show as a key does; SIGINT as Ctrl-Break.\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
@@ -298,6 +317,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     std::string name = arg;
     std::optional<std::string> value;
     if (arg == "-h") name = "--help";
+    if (arg == "-V") name = "--version";
     if (!name.starts_with("--") || name == "--") return fail("unexpected argument '" + arg + "'");
     if (const size_t equals = name.find('='); equals != std::string::npos) {
       value = name.substr(equals + 1);

@@ -33,7 +33,8 @@ struct Options {
   std::optional<double> seconds;  // recording length
   int record_fps = 0;             // recording frame rate: 60, or 0 for the VGA's own 70.086
   bool fullscreen = false;
-  int scale = 0;  // window scale; 0 = the largest that fits
+  int scale = 0;               // window scale; 0 = the largest that fits
+  std::string screenshot_dir;  // where F12 saves; empty: the current folder
 };
 
 struct ParseResult {

@@ -1,8 +1,9 @@
 #include "host/sdl/screenshot.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
-#include "host/common/picture.h"
 #include "host/common/png_writer.h"
 
 namespace host {
@@ -21,20 +22,45 @@ std::string ScreenshotName(const std::tm& date, int counter) {
   return name;
 }
 
+std::filesystem::path AspectCopyPath(const std::filesystem::path& path) {
+  std::filesystem::path copy = path;
+  copy.replace_filename(path.stem().string() + "-4x3" + path.extension().string());
+  return copy;
+}
+
 std::filesystem::path NextScreenshotPath(const std::filesystem::path& folder, const std::tm& date) {
   for (int counter = 1;; ++counter) {
     std::filesystem::path path = folder / ScreenshotName(date, counter);
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return path;
+    const bool taken = std::filesystem::exists(path, ec) ||
+                       (!ec && std::filesystem::exists(AspectCopyPath(path), ec));
+    if (!taken && !ec) return path;
     if (ec) return path;  // let the write report the folder's problem
   }
 }
 
-bool SaveScreenshot(const Frame& frame, const std::filesystem::path& path) {
+bool SaveScreenshot(const Frame& frame, const std::filesystem::path& path, std::string* error) {
+  const Palette8 palette = PaletteOf(frame.dac);
   // The density keeps the 4:3 look in image viewers; the pixels stay the VGA's own 320 x 200.
   const auto png = EncodeIndexedPng(frame.pixels.data(), kPictureWidth, kPictureHeight,
-                                    kPictureWidth, PaletteOf(frame.dac), &kVgaPixelDensity);
-  return WriteFile(path.string(), png);
+                                    kPictureWidth, palette, &kVgaPixelDensity);
+  if (!WriteFile(path.string(), png, error)) return false;
+
+  constexpr int kWidth = kPictureWidth * kAspectCopyAcross;
+  constexpr int kHeight = kPictureHeight * kAspectCopyDown;
+  std::vector<uint8_t> blocks(size_t{kWidth} * kHeight);
+  for (int y = 0; y < kPictureHeight; ++y) {
+    uint8_t* row = blocks.data() + size_t{kWidth} * size_t(y * kAspectCopyDown);
+    const uint8_t* source = frame.pixels.data() + size_t{kPictureWidth} * size_t(y);
+    for (int x = 0; x < kPictureWidth; ++x) {
+      std::memset(row + x * kAspectCopyAcross, source[x], kAspectCopyAcross);
+    }
+    for (int copy = 1; copy < kAspectCopyDown; ++copy) {
+      std::memcpy(row + size_t{kWidth} * size_t(copy), row, kWidth);
+    }
+  }
+  return WriteFile(AspectCopyPath(path).string(),
+                   EncodeIndexedPng(blocks.data(), kWidth, kHeight, kWidth, palette), error);
 }
 
 }  // namespace host

@@ -114,6 +114,11 @@ int WindowHost::Run(const Program& program) {
     ReportNoDisplay("");
     return kExitHostFailure;
   }
+  // SDL names the window after the executable unless told otherwise, when it opens the display.
+  if (!app_id_.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", app_id_.c_str(), 0);
+    setenv("SDL_VIDEO_WAYLAND_WMCLASS", app_id_.c_str(), 0);
+  }
   if (const char* name = std::getenv("DISPLAY")) {
     std::snprintf(g_display_name, sizeof g_display_name, "%s", name);
   }
@@ -407,12 +412,15 @@ void WindowHost::TakeScreenshot() {
   const Frame* frame = mailbox_.current();
   if (frame == nullptr) return;
   const std::filesystem::path path = NextScreenshotPath(screenshot_folder_, LocalDate());
-  const std::string name = path.filename().string();
-  if (SaveScreenshot(*frame, path)) {
-    SetTitleNote("saved " + name);
+  // Full paths in the title and on the console: the folder may not be where the user looks.
+  std::string error;
+  if (SaveScreenshot(*frame, path, &error)) {
+    SetTitleNote("saved " + path.string() + " and " + AspectCopyPath(path).filename().string());
+    std::fprintf(stderr, "velmora: screenshot saved: %s and %s\n", path.string().c_str(),
+                 AspectCopyPath(path).string().c_str());
   } else {
-    std::fprintf(stderr, "velmora: cannot write the screenshot '%s'\n", path.string().c_str());
-    SetTitleNote("cannot write " + name);
+    std::fprintf(stderr, "velmora: screenshot: %s\n", error.c_str());
+    SetTitleNote("screenshot: " + error);
   }
 }
 

@@ -55,6 +55,10 @@ class WindowHost : private pc::Monitor {
     icon_rgba_ = rgba;
     icon_size_ = size;
   }
+  // The window's class under X11 and app id under Wayland: the id of the program's desktop
+  // entry, so that docks pair the two (SDL_VIDEO_X11_WMCLASS / SDL_VIDEO_WAYLAND_WMCLASS in the
+  // environment still win). Before Run().
+  void set_app_id(std::string id) { app_id_ = std::move(id); }
   // Where F12 puts screenshots (the current folder unless changed).
   void set_screenshot_folder(std::filesystem::path folder) {
     screenshot_folder_ = std::move(folder);
@@ -90,6 +94,7 @@ class WindowHost : private pc::Monitor {
 
   Options options_;
   std::filesystem::path screenshot_folder_ = ".";
+  std::string app_id_;
   bool print_stats_ = false;
   bool sound_ = false;
 

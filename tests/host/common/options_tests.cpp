@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "host/common/options.h"
@@ -40,6 +41,12 @@ TEST(Options, GoodCommandLines) {
   r = host::ParseOptions({"--record", "r.mp4", "--opl-log=s.dro"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.opl_log_path, "s.dro");
+  r = host::ParseOptions({"--screenshot-dir", "shots", "--scale=2"});
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.options.screenshot_dir, "shots");
+  // The short forms GNU programs take.
+  EXPECT_TRUE(host::ParseOptions({"-V"}).options.version);
+  EXPECT_TRUE(host::ParseOptions({"-h"}).options.help);
 }
 
 // Each bad command line is refused in one line that names the option (and, for a conflict, both
@@ -94,6 +101,11 @@ TEST(Options, BadCommandLinesNameTheOptions) {
       {{"--headless", "--frames", "5", "--fullscreen"}, {"--fullscreen", "--headless"}},
       {{"--record", "r.mp4", "--fullscreen"}, {"--fullscreen", "--record"}},
       {{"--headless", "--frames", "5", "--scale", "2"}, {"--scale", "--headless"}},
+      {{"--screenshot-dir="}, {"--screenshot-dir", "folder"}},
+      {{"--headless", "--frames", "5", "--screenshot-dir", "d"},
+       {"--screenshot-dir", "--headless"}},
+      {{"--record", "r.mp4", "--screenshot-dir", "d"}, {"--screenshot-dir", "--record"}},
+      {{"-v"}, {"'-v'"}},
       {{"--record", "r.mp4", "--audio", "a.wav"}, {"--audio", "--record"}},
       {{"--record", "r.mp4", "--dump-frames", "d"}, {"--dump-frames", "--record"}},
       {{"--record", "r.mp4", "--frames", "5", "--seconds", "2"}, {"--frames", "--seconds"}},
@@ -146,12 +158,15 @@ TEST(VelmoraBinary, ExitCodesAndMessages) {
       {"--headless --frames 2 --heap-kb 20", 203, "Runtime error 203 at "},
       {"--headless", 2, "velmora: option '--headless'"},
       {"--bogus", 2, "velmora: unknown option '--bogus'"},
-      {"--version", 0, "velmora "},
+      {"--version", 0, "velmora " VELMORA_VERSION "\nCopyright (C) "},
+      {"-V", 0, "velmora " VELMORA_VERSION "\nCopyright (C) "},
       {"--help", 0, "Usage: velmora"},
       {"--frames=1 --headless --no-sound", 0, "Visit Velmora website"},
       {"--help >/dev/full", 2, "velmora: cannot write to the standard output: No space left"},
       {"--version >/dev/full", 2, "velmora: cannot write to the standard output"},
       {"--record x.avi", 2, "velmora: option '--record': 'x.avi' does not end in .mp4, .mkv or"},
+      {"--screenshot-dir /nonexistent", 2,
+       "velmora: option '--screenshot-dir': '/nonexistent' is not a folder: No such file"},
       {"--headless --frames 2 --opl-log x.imf", 2,
        "velmora: option '--opl-log': 'x.imf' does not end in .dro (a DOSBox Raw OPL file)\n"},
   };
@@ -160,6 +175,16 @@ TEST(VelmoraBinary, ExitCodesAndMessages) {
     EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.out;
     EXPECT_TRUE(r.out.starts_with(c.output_starts)) << c.args << "\n" << r.out;
   }
+}
+
+// --help fits a terminal of 80 columns (79 and the cursor) and ends by saying where to report
+// bugs, as GNU programs do.
+TEST(VelmoraBinary, HelpFitsEightyColumnsAndSaysWhereToReportBugs) {
+  const Result r = RunBinary("--help");
+  ASSERT_EQ(r.code, 0);
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+  EXPECT_NE(r.out.find("\nReport bugs to: <"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// F12 screenshots: names by date and counter, never over a file, the picture as indexed PNG.
+// F12 screenshots: names by date and counter, never over a file, the picture as indexed PNG and
+// its 4:3 copy in whole blocks.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -36,8 +37,11 @@ TEST(Screenshot, TakesTheDaysFirstFreeNameAndWritesThePictureWithItsPalette) {
   ASSERT_TRUE(WriteFile((folder / "velmora-20261212-001.png").string(), {1}));
   ASSERT_TRUE(WriteFile((folder / "velmora-20261212-002.png").string(), {1}));
   ASSERT_TRUE(WriteFile((folder / "velmora-20261211-003.png").string(), {1}));  // another day
+  // A name is taken by either of its files.
+  ASSERT_TRUE(WriteFile((folder / "velmora-20261212-003-4x3.png").string(), {1}));
   const fs::path path = NextScreenshotPath(folder, day);
-  EXPECT_EQ(path, folder / "velmora-20261212-003.png");
+  EXPECT_EQ(path, folder / "velmora-20261212-004.png");
+  EXPECT_EQ(AspectCopyPath(path), folder / "velmora-20261212-004-4x3.png");
 
   auto frame = std::make_unique<Frame>();
   for (size_t i = 0; i < frame->pixels.size(); ++i) frame->pixels[i] = static_cast<uint8_t>(i % 7);
@@ -74,7 +78,31 @@ TEST(Screenshot, TakesTheDaysFirstFreeNameAndWritesThePictureWithItsPalette) {
     EXPECT_STREQ(line, "320 200 6 5 Palette");
   }
 
-  EXPECT_FALSE(SaveScreenshot(*frame, folder / "no-such-folder" / "x.png"));
+  // The 4:3 copy: each pixel a block 5 wide and 6 tall, the same palette, no density (what a
+  // browser shows is what the file holds).
+  std::vector<uint8_t> copy_png, copy;
+  Palette8 copy_palette;
+  ASSERT_TRUE(ReadFile(AspectCopyPath(path).string(), copy_png));
+  ASSERT_TRUE(DecodeIndexedPng(copy_png, width, height, copy, copy_palette));
+  ASSERT_EQ(width, 1600);
+  ASSERT_EQ(height, 1200);
+  EXPECT_EQ(width * 3, height * 4);
+  size_t wrong = 0;
+  for (size_t y = 0; y < 1200; ++y) {
+    for (size_t x = 0; x < 1600; ++x) {
+      wrong += copy[y * 1600 + x] != frame->pixels[(y / 6) * 320 + x / 5];
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(copy_palette[1].blue, 255);
+  EXPECT_EQ(copy_palette[6].red, 255);
+  EXPECT_FALSE(ReadPixelDensity(copy_png, density));
+
+  // A folder that is not there: no file, and the message names the file and the reason.
+  std::string error;
+  EXPECT_FALSE(SaveScreenshot(*frame, folder / "no-such-folder" / "x.png", &error));
+  EXPECT_NE(error.find("no-such-folder/x.png"), std::string::npos) << error;
+  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
   fs::remove_all(folder);
 }
 

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "driver/intro.h"
@@ -432,6 +433,51 @@ TEST_F(WindowEndToEnd, RunsSilentWithNoSoundAtTheScaleAskedFor) {
   EXPECT_EQ(Finish(), 0) << Err();
   EXPECT_EQ(Out(), Farewell());
   EXPECT_FALSE(fs::exists(dir_ / "sound.raw")) << "no sound device was opened";
+}
+
+// Docks pair a window with its desktop entry by WM_CLASS: it is the entry's id. F12 saves the
+// picture in the folder asked for, twice (the exact 320x200 and the 4:3 copy in whole blocks),
+// and the title and the console name the full path.
+TEST_F(WindowEndToEnd, NamedAfterItsDesktopEntryAndSavesScreenshotsWhereAsked) {
+  std::string id;
+  for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "data")) {
+    if (entry.path().extension() == ".desktop") id = entry.path().stem().string();
+  }
+  ASSERT_FALSE(id.empty()) << "no desktop entry in data/";
+  const fs::path shots = dir_ / "shots";
+  fs::create_directories(shots);
+  const std::string window =
+      Start({"--no-sound", "--scale", "1", "--screenshot-dir", shots.string()});
+  ASSERT_FALSE(window.empty());
+  if (OnPath("xprop")) {
+    EXPECT_EQ(X("xprop -id " + window + " WM_CLASS"),
+              "WM_CLASS(STRING) = \"" + id + "\", \"" + id + "\"\n");
+  }
+  std::this_thread::sleep_for(1s);
+  Key(window, "F12");
+  std::string title;
+  for (int attempt = 0; attempt < 50 && title.find("saved") == std::string::npos; ++attempt) {
+    std::this_thread::sleep_for(100ms);
+    title = X("xdotool getwindowname " + window);
+  }
+  Key(window, "Return");
+  EXPECT_EQ(Finish(), 0) << Err();
+
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(shots)) files.push_back(entry.path());
+  ASSERT_EQ(files.size(), 2u);
+  if (files[0].string().size() > files[1].string().size()) std::swap(files[0], files[1]);
+  const fs::path exact = files[0], copy = files[1];
+  EXPECT_TRUE(copy.filename().string().ends_with("-4x3.png")) << copy;
+  EXPECT_EQ(title, "Velmora - saved " + exact.string() + " and " + copy.filename().string() + "\n");
+  EXPECT_NE(Err().find("velmora: screenshot saved: " + exact.string() + " and " + copy.string()),
+            std::string::npos)
+      << Err();
+  if (OnPath("identify")) {
+    EXPECT_EQ(Shell("identify -format '%w %h %[type]\n' '" + exact.string() + "' '" +
+                    copy.string() + "'"),
+              "320 200 Palette\n1600 1200 Palette\n");
+  }
 }
 
 // SDL wakes its waiting event loop with an X event sent to the window over a second connection
