@@ -15,7 +15,7 @@ else
     libadplug-dev libbinio-dev libsdl2-dev libx11-dev libpng-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     ffmpeg adplay sox
-    xvfb xdotool x11-utils x11-xkb-utils imagemagick xtrace
+    xvfb xdotool x11-utils x11-xkb-utils imagemagick xtrace weston
     binutils dosbox
     help2man desktop-file-utils appstream man-db dpkg-dev file lintian
   )

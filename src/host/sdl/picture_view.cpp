@@ -68,9 +68,12 @@ bool PictureView::Create(SDL_Window* window, std::string& error) {
   }
 
   if (renderer_ == nullptr) {
-    // The window's own image, in shared memory with the X server where it can be; not an
-    // OpenGL texture behind SDL's back.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window's own image: under X, in shared memory with the server, not an OpenGL texture
+    // behind SDL's back. Other video drivers (Wayland) have no image of their own; SDL keeps one
+    // in a texture of a renderer it chooses, which is one upload of the changed rows a frame.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool x11 = driver != nullptr && std::strcmp(driver, "x11") == 0;
+    if (x11) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(window) == nullptr) {
       error = SDL_GetError();
       return false;

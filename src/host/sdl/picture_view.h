@@ -8,8 +8,9 @@
 // the view, presented in step with the monitor where the driver allows. Without one (no
 // accelerated renderer, or an OpenGL that is itself software, as Mesa's llvmpipe in a virtual
 // machine or a virtual X server): the same look computed straight from the colour indexes into
-// the window's shared-memory image (see SurfacePainter), only where the picture changed, and
-// only those rows handed to the display; a fraction of any renderer's passes.
+// the window's image (see SurfacePainter; under X in shared memory with the server, elsewhere a
+// texture of SDL's), only where the picture changed, and only those rows handed to the display;
+// a fraction of any renderer's passes.
 #pragma once
 
 #include <SDL.h>

@@ -230,8 +230,12 @@ bool WindowHost::OpenWindow() {
   }
   std::string error;
   if (!view_.Create(window_, error)) {
-    std::fprintf(stderr, "velmora: cannot draw in the window (%s); run with --headless\n",
-                 error.c_str());
+    const char* driver = SDL_GetCurrentVideoDriver();
+    std::fprintf(stderr,
+                 "velmora: cannot draw in the window on SDL's %s video driver (%s); run with "
+                 "--record FILE.mp4 or --headless\n",
+                 driver != nullptr ? driver : "unknown",
+                 error.empty() ? "SDL gave no reason" : error.c_str());
     return false;
   }
   wait_.Attach(window_);
