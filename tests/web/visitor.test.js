@@ -81,6 +81,48 @@ for (const screen of kTouchScreens) {
   });
 }
 
+test('embedded with the README\'s iframe it plays and offers fullscreen; a frame without the permission gets no button', async () => {
+  const server = await serve(webDir, 0);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const snippet = fs.readFileSync(path.join(root, 'README.md'), 'utf8').match(/```html\n(<iframe[\s\S]*?<\/iframe>)\n```/)[1]
+      .replace(/src="[^"]*"/, `src="${origin}/"`);
+  const bare = snippet.replace(/\s(allowfullscreen|allow="[^"]*")/g, '');
+  assert.notStrictEqual(bare, snippet);
+  const browser = await launch();
+  try {
+    // A context each: the page's service worker would answer the second embedding page.
+    for (const [embedding, fullscreen] of [[snippet, true], [bare, false]]) {
+      const context = await browser.newContext({viewport: {width: 1024, height: 768}});
+      const page = await context.newPage();
+      const errors = watchErrors(page);
+      // The embedding page on another origin, a server of its own (a frame of the same origin
+      // may go fullscreen without being allowed to).
+      const host = http.createServer((request, response) => {
+        response.writeHead(200, {'Content-Type': 'text/html'}).end(`<!doctype html><body>${embedding}</body>`);
+      });
+      await new Promise((resolve) => host.listen(0, '127.0.0.1', resolve));
+      await page.goto(`http://127.0.0.1:${host.address().port}/`);
+      host.close();
+      const frame = await (await page.waitForSelector('iframe')).contentFrame();
+      await frame.waitForFunction(() => window.velmoraPage);
+      const offered = await frame.evaluate(() => !document.getElementById('fullscreen').hidden);
+      assert.strictEqual(offered, fullscreen, `the fullscreen button offered: ${embedding}`);
+      if (fullscreen) {
+        const box = await frame.evaluate(() => document.getElementById('picture').getBoundingClientRect().width);
+        assert.ok(box > 300, `the picture fills the frame: ${box} px wide`);
+        await frame.click('#start');
+        await waitFor(frame, (st) => st.phase === 'running' && st.retrace > 0, 'the show in the frame');
+        await checkFramesAgainstNative(frame, null, 2);
+      }
+      assert.deepStrictEqual(errors, []);
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+});
+
 test('offline: once seen, the page reloads and plays with the network gone', async () => {
   const server = await serve(webDir, 0);
   const browser = await launch();
