@@ -58,6 +58,15 @@ void main() {
       this.kind = this.gl ? 'webgl' : '2d';
       this.machine = null;
       this.grabbed = new Uint8Array(kWidth * kHeight * 4);
+      if (this.gl) {
+        // A lost context (a graphics reset; a phone's browser sent to the background) comes
+        // back when the browser allows: made again, with the newest picture.
+        canvas.addEventListener('webglcontextlost', (event) => event.preventDefault());
+        canvas.addEventListener('webglcontextrestored', () => {
+          this.gl = this.openWebGl() || this.gl;
+          if (this.machine) this.show(this.machine);
+        });
+      }
     }
 
     openWebGl() {
@@ -100,6 +109,7 @@ void main() {
     show(machine) {
       this.machine = machine;
       const gl = this.gl;
+      if (this.kind === 'webgl' && gl.isContextLost()) return;
       if (!gl) {
         this.image.data.set(machine.pictureRgba());
         this.painter.putImageData(this.image, 0, 0);

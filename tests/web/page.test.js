@@ -99,6 +99,15 @@ test('without an audio output the show keeps time by the wall clock, silent, and
     assert.match(started.notice, /silent/);
     await checkFramesAgainstNative(page, 'wall');
 
+    // A lost WebGL context (a graphics reset) comes back with the show's pictures.
+    await page.evaluate(() => {
+      const lose = document.getElementById('picture').getContext('webgl').getExtension('WEBGL_lose_context');
+      lose.loseContext();
+      setTimeout(() => lose.restoreContext(), 300);
+    });
+    await page.waitForFunction(() => !document.getElementById('picture').getContext('webgl').isContextLost());
+    await checkFramesAgainstNative(page, 'wall', 1);
+
     // F11 is the page's: the monitor goes fullscreen at 4:3 and the show goes on.
     await page.keyboard.press('F11');
     const view = await page.waitForFunction(() => {
