@@ -29,7 +29,9 @@ file(WRITE ${CMAKE_BINARY_DIR}/m16-stubs/gnu/stubs-32.h "")
 add_test(NAME music_player_is_freestanding
   COMMAND sh -c "'${CMAKE_CXX_COMPILER}' -std=c++20 -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-pic -Os -Wall -Wextra -Wconversion -Wsign-conversion -Werror -isystem '${CMAKE_BINARY_DIR}/m16-stubs' -I'${CMAKE_SOURCE_DIR}/src' -c '${CMAKE_SOURCE_DIR}/src/music/d00_player.cpp' -o d00_player_m16.o && nm -u d00_player_m16.o > d00_player_m16.undefined && test ! -s d00_player_m16.undefined")
 include(GoogleTest)
-gtest_discover_tests(velmora_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+# A test that cannot run here (GTEST_SKIP: no root, no Xvfb) shows as skipped, not as passed.
+gtest_discover_tests(velmora_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600
+  SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 
 if(benchmark_FOUND)
   file(GLOB VELMORA_BENCH_SOURCES CONFIGURE_DEPENDS bench/*.cpp)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -63,6 +64,9 @@ std::filesystem::path ScreenshotFolder(const std::string& asked) {
 
 int main(int argc, char** argv) {
   ReserveStandardDescriptors();
+  // A file-size limit (ulimit -f) is then a failed write (EFBIG), reported with the file's name
+  // like a full disk, instead of a signal that ends the program and leaves a temporary file.
+  std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string> args(argv + 1, argv + argc);
   const host::ParseResult parsed = host::ParseOptions(args);
   if (!parsed.error.empty()) {

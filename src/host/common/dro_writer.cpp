@@ -48,6 +48,8 @@ std::span<const uint8_t> DroWriter::CodeMap() { return kCodeMap; }
 
 bool DroWriter::Open(const std::string& path) {
   if (!file_.Create(path)) return false;
+  // A pipe or a device gets the whole file at Close, its header first.
+  if (file_.streaming()) return true;
   // Room for the header, written with the counts at Close.
   const std::vector<uint8_t> header(kHeaderSize, 0);
   return file_.Write(header.data(), header.size());
@@ -60,7 +62,7 @@ void DroWriter::Add(std::span<const pc::FmWrite> writes) {
     if (code == kNoCode) continue;
     if (!WaitUntil(w.time / 1'000'000) || !Pair(code, w.value)) break;
   }
-  if (buffer_.size() >= kFlushBytes) Flush();
+  if (buffer_.size() >= kFlushBytes && !file_.streaming()) Flush();
 }
 
 bool DroWriter::WaitUntil(int64_t ms) {
@@ -104,7 +106,7 @@ void DroWriter::Flush() {
 
 bool DroWriter::Close(pc::Nanoseconds end) {
   if (!full_) WaitUntil(end / 1'000'000);
-  Flush();
+  if (!file_.streaming()) Flush();
   std::vector<uint8_t> header(kHeaderSize, 0);
   const char id[] = "DBRAWOPL";
   for (size_t i = 0; i < 8; ++i) header[i] = static_cast<uint8_t>(id[i]);
@@ -119,7 +121,12 @@ bool DroWriter::Close(pc::Nanoseconds end) {
   header[24] = kLongDelay;
   header[25] = static_cast<uint8_t>(kCodeMap.size());
   for (size_t i = 0; i < kCodeMap.size(); ++i) header[26 + i] = kCodeMap[i];
-  file_.WriteAt(0, header.data(), header.size());
+  if (file_.streaming()) {
+    file_.Write(header.data(), header.size());
+    Flush();
+  } else {
+    file_.WriteAt(0, header.data(), header.size());
+  }
   return file_.Commit() && error_.empty();
 }
 

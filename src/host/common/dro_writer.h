@@ -9,7 +9,9 @@
 // ignores changes nothing and is left out.
 // The format counts its pairs and milliseconds in 32 bits and AdPlug reads at most 2^30 - 1
 // pairs (weeks of the song): at that limit the file stops, complete and valid, and Close()
-// fails with a message that says so.
+// fails with a message that says so. Written through to a pipe or a device
+// (OutputFile::streaming()), the file is held in memory (some 1.4 MB an hour of the song) and
+// sent whole at Close, its header counting what follows.
 #pragma once
 
 #include <cstdint>

@@ -16,11 +16,15 @@ void Put16(uint8_t* p, uint16_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
+// The sizes a stream gives when it cannot know them (what ffmpeg writes to a pipe): readers then
+// read to the end.
+constexpr uint32_t kUnknownSize = 0xFFFFFFFF;
+
 std::array<uint8_t, 44> Header(int rate, int channels, uint32_t data_bytes) {
   std::array<uint8_t, 44> h{};
   const auto block = static_cast<uint16_t>(channels * 2);
   std::copy_n("RIFF", 4, h.begin());
-  Put32(&h[4], 36 + data_bytes);
+  Put32(&h[4], data_bytes == kUnknownSize ? kUnknownSize : 36 + data_bytes);
   std::copy_n("WAVEfmt ", 8, h.begin() + 8);
   Put32(&h[16], 16);
   Put16(&h[20], 1);  // PCM
@@ -42,8 +46,9 @@ bool WavWriter::Open(const std::string& path, int sample_rate, int channels) {
   samples_ = 0;
   full_ = false;
   error_.clear();
-  const auto h = Header(sample_rate, channels, 0);
-  return file_.Create(path) && file_.Write(h.data(), h.size());
+  if (!file_.Create(path)) return false;
+  const auto h = Header(sample_rate, channels, file_.streaming() ? kUnknownSize : 0);
+  return file_.Write(h.data(), h.size());
 }
 
 void WavWriter::Write(const int16_t* samples, size_t count) {
@@ -72,8 +77,10 @@ void WavWriter::Write(const int16_t* samples, size_t count) {
 }
 
 bool WavWriter::Close() {
-  const auto h = Header(rate_, channels_, static_cast<uint32_t>(samples_ * 2));
-  file_.WriteAt(0, h.data(), h.size());
+  if (!file_.streaming()) {
+    const auto h = Header(rate_, channels_, static_cast<uint32_t>(samples_ * 2));
+    file_.WriteAt(0, h.data(), h.size());
+  }
   // A file cut at the format's limit is complete and valid, so it is kept; the run still fails.
   return file_.Commit() && error_.empty();
 }

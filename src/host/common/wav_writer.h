@@ -5,6 +5,9 @@
 //   if (!wav.Close()) fail(wav.error());   // fixes the sizes in the header, names the file
 // The format's sizes are 32-bit: the sound stops at its limit (12.4 hours at 48 kHz mono), and
 // Close() then fails with a message that says so, the file itself complete and valid.
+// Written through to a pipe or a device (OutputFile::streaming()), the header cannot be fixed at
+// the end: it gives both sizes as unknown (0xFFFFFFFF), the streaming form ffmpeg writes to a pipe,
+// and readers read the sound to its end.
 #pragma once
 
 #include <cstdint>

@@ -26,8 +26,16 @@ std::string CheckFolder(const std::string& folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return "cannot write frames into '" + folder + "': " + ec.message();
+  // Tried with the first frame's name, unless a pipe or a device has it: opening one (a FIFO's
+  // reader would see an empty file) is left to the frame's own write.
+  const std::filesystem::path first = std::filesystem::path(folder) / "frame-000001.png";
+  const auto kind = std::filesystem::status(first, ec).type();
+  if (kind != std::filesystem::file_type::not_found &&
+      kind != std::filesystem::file_type::regular) {
+    return "";
+  }
   OutputFile probe;
-  if (!probe.Create((std::filesystem::path(folder) / "frame-000001.png").string())) {
+  if (!probe.Create(first.string())) {
     return "cannot write frames into '" + folder +
            "': " + probe.error().substr(probe.error().rfind(": ") + 2);
   }
@@ -36,19 +44,25 @@ std::string CheckFolder(const std::string& folder) {
 
 }  // namespace
 
+void WriteStandardError(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 int RunHeadless(const Options& options, const Program& program) {
   const pc::MachineConfig config = MachineConfigOf(options);
   HeadlessSession session(config);
 
   // Every output is checked before the show runs; the first that fails ends it early (as a key
-  // would) and the run with exit code 2.
+  // would) and the run with exit code 2. Each output that fails says so once, so that a full disk
+  // names every file it cost.
   bool failed = false;
   auto fail = [&](const std::string& message) {
-    if (failed) return;
-    failed = true;
     std::fprintf(stderr, "velmora: %s\n", message.c_str());
-    session.machine().keyboard().Press(kEscapeKeystroke);
+    if (!failed) session.machine().keyboard().Press(kEscapeKeystroke);
+    failed = true;
   };
+  bool audio_failed = false, log_failed = false, frames_failed = false;
   if (!options.dump_dir.empty()) {
     if (const std::string why = CheckFolder(options.dump_dir); !why.empty()) {
       std::fprintf(stderr, "velmora: %s\n", why.c_str());
@@ -66,7 +80,10 @@ int RunHeadless(const Options& options, const Program& program) {
     session.on_audio() = [&](const int16_t* samples, size_t n) {
       faded.resize(n);
       wav.Write(faded.data(), fade.Pass(samples, n, faded.data()));
-      if (wav.stopped()) fail(wav.error());
+      if (wav.stopped() && !audio_failed) {
+        audio_failed = true;
+        fail(wav.error());
+      }
     };
   }
 
@@ -75,6 +92,11 @@ int RunHeadless(const Options& options, const Program& program) {
   if (logging && !opl_log.Open(options.opl_log_path, session)) {
     std::fprintf(stderr, "velmora: %s\n", opl_log.error().c_str());
     return kExitHostFailure;
+  }
+
+  // An output on the standard output (--audio /dev/stdout | ffplay -) keeps it to itself.
+  if (NamesStandardOutput(options.audio_path) || NamesStandardOutput(options.opl_log_path)) {
+    session.machine().runtime().set_output(WriteStandardError);
   }
 
   // The frame loop ends after the frame in which the key (or the break) arrives.
@@ -90,7 +112,7 @@ int RunHeadless(const Options& options, const Program& program) {
 
   if (!options.dump_dir.empty()) {
     session.on_retrace = [&](int64_t number, const pc::Vga& vga) {
-      if (vga.mode() != kGraphicsMode || failed) return;
+      if (vga.mode() != kGraphicsMode || frames_failed) return;
       char name[32];
       if (number <= loop_frames) {
         if (options.dump_range &&
@@ -106,6 +128,7 @@ int RunHeadless(const Options& options, const Program& program) {
                                         kPictureWidth, PaletteOf(vga.dac()));
       std::string error;
       if (!WriteFile((std::filesystem::path(options.dump_dir) / name).string(), png, &error)) {
+        frames_failed = true;
         fail(error);
       }
     };
@@ -116,18 +139,21 @@ int RunHeadless(const Options& options, const Program& program) {
   StopSignals signals;
   session.on_wake = [&](pc::Machine& machine) {
     StopSignals::DeliverTo(machine.keyboard());
-    if (logging && !opl_log.Drain(machine)) fail(opl_log.error());
+    if (logging && !log_failed && !opl_log.Drain(machine)) {
+      log_failed = true;
+      fail(opl_log.error());
+    }
   };
 
   const int code = session.Run(program);
   faded.resize(fade.hold_frames());
   wav.Write(faded.data(), fade.Finish(faded.data()));
-  if (!options.audio_path.empty() && !wav.Close() && !failed) {
+  if (!options.audio_path.empty() && !wav.Close() && !audio_failed) {
     failed = true;
     std::fprintf(stderr, "velmora: %s\n", wav.error().c_str());
   }
   // The file lasts as long as the sound of the show.
-  if (logging && !opl_log.Close(session.machine(), session.machine().audio_time()) && !failed) {
+  if (logging && !opl_log.Close(session.machine(), session.machine().audio_time()) && !log_failed) {
     failed = true;
     std::fprintf(stderr, "velmora: %s\n", opl_log.error().c_str());
   }

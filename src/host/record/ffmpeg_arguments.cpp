@@ -8,7 +8,8 @@
 namespace host {
 
 std::vector<std::string> FfmpegArguments(const std::string& file_name, const std::string& output,
-                                         int width, int height, int sample_rate, int fps) {
+                                         int width, int height, int sample_rate, int fps,
+                                         int output_fd) {
   std::vector<std::string> args;
   auto add = [&args](std::initializer_list<std::string> more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -43,11 +44,13 @@ std::vector<std::string> FfmpegArguments(const std::string& file_name, const std
     if (ext == "mkv") {
       add({"-f", "matroska"});
     } else {
-      add({"-movflags", "+faststart", "-f", "mp4"});
+      add({"-movflags",
+           output_fd >= 0 ? "+frag_keyframe+empty_moov+default_base_moof" : "+faststart", "-f",
+           "mp4"});
     }
   }
   // "file:" keeps ffmpeg from reading the name as an option or another protocol.
-  add({"file:" + output});
+  add({output_fd >= 0 ? "pipe:" + std::to_string(output_fd) : "file:" + output});
   return args;
 }
 

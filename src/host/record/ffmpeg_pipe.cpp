@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,12 +49,17 @@ FfmpegPipe::~FfmpegPipe() {
 }
 
 bool FfmpegPipe::Start(const std::string& program, const std::vector<std::string>& args,
-                       std::string* error) {
+                       std::string* error, int output_fd) {
   log_fd_ = memfd_create("ffmpeg-log", MFD_CLOEXEC);
   int video_read = -1, audio_read = -1;
-  if (!MakePipe(video_read, video_fd_) || !MakePipe(audio_read, audio_fd_)) {
+  // Above the numbers ffmpeg is given, like the pipes' ends.
+  const int output = output_fd >= 0 ? fcntl(output_fd, F_DUPFD_CLOEXEC, 10) : -1;
+  if (!MakePipe(video_read, video_fd_) || !MakePipe(audio_read, audio_fd_) ||
+      (output_fd >= 0 && output < 0)) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
     if (video_read >= 0) close(video_read);
+    if (audio_read >= 0) close(audio_read);
+    if (output >= 0) close(output);
     CloseAll();
     return false;
   }
@@ -70,6 +76,7 @@ bool FfmpegPipe::Start(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_adddup2(&actions, video_read, 0);
   posix_spawn_file_actions_adddup2(&actions, audio_read, 3);
   if (log_fd_ >= 0) posix_spawn_file_actions_adddup2(&actions, log_fd_, 2);
+  if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, kOutputFd);
   // The recorder ignores SIGPIPE to see a stopped ffmpeg as a write error; ffmpeg should not.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -83,6 +90,7 @@ bool FfmpegPipe::Start(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_destroy(&actions);
   close(video_read);
   close(audio_read);
+  if (output >= 0) close(output);
   if (rc != 0) {
     pid_ = -1;
     *error = "cannot start " + program + ": " + std::strerror(rc);
@@ -149,8 +157,8 @@ bool FfmpegPipe::Pump(bool wait) {
     // Waiting: for the picture, or after the end of the pictures for the rest of the sound.
     pollfd fds[2] = {{picture_left ? video_fd_ : -1, POLLOUT, 0},
                      {audio_left ? audio_fd_ : -1, POLLOUT, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) broken_ = true;
-    if (stopped_ != nullptr && stopped_()) broken_ = true;
+    if (poll(fds, 2, kStopCheckMs) < 0 && errno != EINTR) broken_ = true;
+    if (Stopped()) broken_ = true;
   }
 }
 
@@ -185,9 +193,22 @@ std::string FfmpegPipe::Messages() const {
 int FfmpegPipe::Wait() {
   int status = 0;
   pid_t r;
-  do {
-    r = waitpid(pid_, &status, 0);
-  } while (r < 0 && errno == EINTR);
+  bool killed = false;
+  // Readable once ffmpeg has ended (Linux 5.3 on); without one the wait looks every few ms.
+  const int exited = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  for (;;) {
+    r = waitpid(pid_, &status, WNOHANG);
+    if (r != 0 && !(r < 0 && errno == EINTR)) break;
+    if (r == 0 && !killed && Stopped()) {
+      // SIGKILL also ends a process that is itself stopped.
+      kill(pid_, SIGKILL);
+      killed = true;
+    }
+    if (r != 0) continue;
+    pollfd end{exited, POLLIN, 0};
+    poll(exited >= 0 ? &end : nullptr, exited >= 0 ? 1 : 0, exited >= 0 ? kStopCheckMs : 5);
+  }
+  if (exited >= 0) close(exited);
   pid_ = -1;
   if (r < 0) return -1;
   if (WIFEXITED(status)) return WEXITSTATUS(status);

@@ -29,9 +29,15 @@ class FfmpegPipe {
   FfmpegPipe& operator=(const FfmpegPipe&) = delete;
 
   // Starts `program` with `args` (without the program name). False with a reason in *error.
-  // ffmpeg's standard error is kept in memory, for Messages().
-  bool Start(const std::string& program, const std::vector<std::string>& args, std::string* error);
-  // A waiting Pump gives up (as a failure) when a signal arrives and stopped() says so.
+  // ffmpeg's standard error is kept in memory, for Messages(). `output_fd`, when given, is
+  // ffmpeg's descriptor kOutputFd (its output "pipe:4").
+  static constexpr int kOutputFd = 4;
+  bool Start(const std::string& program, const std::vector<std::string>& args, std::string* error,
+             int output_fd = -1);
+  // Once stopped() says so (a signal came), a waiting Pump gives up (as a failure) and a wait
+  // for ffmpeg kills it: an encoder that is itself stopped (SIGSTOP) or stuck holds nothing up
+  // for longer than kStopCheckMs.
+  static constexpr int kStopCheckMs = 100;
   void set_stop_check(bool (*stopped)()) { stopped_ = stopped; }
 
   void QueueAudio(const int16_t* samples, size_t count);
@@ -47,7 +53,8 @@ class FfmpegPipe {
   bool Pump(bool wait);
 
   // Writes the rest of the picture and of the sound, ends both streams and waits: ffmpeg's exit
-  // status, or 128 + the signal that ended it, or -1 when it failed to run or be waited for.
+  // status, or 128 + the signal that ended it (SIGKILL when a stop signal made us end it), or -1
+  // when it failed to run or be waited for.
   int Finish();
   // Ends both streams without writing what is queued; then waits for ffmpeg.
   int Abort();
@@ -65,6 +72,7 @@ class FfmpegPipe {
   int audio_fd_ = -1;
   int log_fd_ = -1;
   bool (*stopped_)() = nullptr;
+  bool Stopped() const { return stopped_ != nullptr && stopped_(); }
   std::vector<uint8_t> audio_;  // queued sound bytes, written up to audio_written_
   size_t audio_written_ = 0;
   const uint8_t* picture_ = nullptr;

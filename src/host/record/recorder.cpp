@@ -12,6 +12,7 @@
 #include "host/common/picture.h"
 #include "host/common/scaler.h"
 #include "host/common/stop_signals.h"
+#include "host/headless/headless_main.h"
 #include "host/headless/opl_log.h"
 #include "host/headless/session.h"
 #include "host/record/ffmpeg_arguments.h"
@@ -37,11 +38,16 @@ std::string FindFfmpeg() {
 // Why the file ffmpeg wrote is no recording, or empty. ffmpeg may exit with 0 after an error (a
 // full disk while it writes the trailer), so any message at its error level fails it.
 std::string FaultOf(bool failed, int status, const std::string& messages,
-                    const std::string& written) {
+                    const OutputFile& output) {
   struct stat info {};
+  if ((failed || status != 0 || !messages.empty()) && output.reader_left()) {
+    return "its reader went away";
+  }
   if (failed || status != 0) return "ffmpeg stopped (exit status " + std::to_string(status) + ")";
   if (!messages.empty()) return "ffmpeg reported an error";
-  if (stat(written.c_str(), &info) != 0 || info.st_size == 0) return "ffmpeg wrote nothing";
+  if (!output.streaming() && (stat(output.temporary().c_str(), &info) != 0 || info.st_size == 0)) {
+    return "ffmpeg wrote nothing";
+  }
   return "";
 }
 
@@ -56,8 +62,8 @@ int RunRecord(const Options& options, const Program& program) {
 
   const std::string& path = options.record_path;
   // ffmpeg writes a temporary file beside the target, renamed at the end, so a failed recording
-  // leaves no broken file under the name asked for. Made now: a target that cannot be written
-  // is found before the show is rendered.
+  // leaves no broken file under the name asked for; a pipe or a device it writes through. Made
+  // now: a target that cannot be written is found before the show is rendered.
   OutputFile output;
   if (!output.Create(path)) {
     std::fprintf(stderr, "velmora: %s\n", output.error().c_str());
@@ -77,6 +83,11 @@ int RunRecord(const Options& options, const Program& program) {
     if (*options.break_at < length.key_frame) expected_frames = 0;  // the break's ending decides
   }
 
+  // A recording on the standard output (--record /dev/stdout | ffplay -) keeps it to itself.
+  if (NamesStandardOutput(path) || NamesStandardOutput(options.opl_log_path)) {
+    session.machine().runtime().set_output(WriteStandardError);
+  }
+
   OplLog opl_log;
   const bool logging = !options.opl_log_path.empty();
   if (logging && !opl_log.Open(options.opl_log_path, session)) {
@@ -88,10 +99,11 @@ int RunRecord(const Options& options, const Program& program) {
   StopSignals signals(StopSignals::BrokenPipe::kWriteError);
   FfmpegPipe encoder;
   std::string error;
-  if (!encoder.Start(ffmpeg,
-                     FfmpegArguments(path, output.temporary(), width, height, config.sample_rate,
-                                     options.record_fps),
-                     &error)) {
+  if (!encoder.Start(
+          ffmpeg,
+          FfmpegArguments(path, output.temporary(), width, height, config.sample_rate,
+                          options.record_fps, output.streaming() ? FfmpegPipe::kOutputFd : -1),
+          &error, output.streaming() ? output.fd() : -1)) {
     std::fprintf(stderr, "velmora: %s\n", error.c_str());
     return kExitHostFailure;
   }
@@ -116,7 +128,7 @@ int RunRecord(const Options& options, const Program& program) {
   };
   if (StopSignals::Caught() != 0 && !capture.started()) {
     give_up("recording interrupted; nothing kept");
-    return 128 + StopSignals::Caught();
+    return kExitSignalBase + StopSignals::Caught();
   }
   if (!capture.started()) {
     give_up("the show ended before its first picture; nothing recorded");
@@ -127,25 +139,25 @@ int RunRecord(const Options& options, const Program& program) {
   progress.EndLine();
   if (const int number = StopSignals::Caught(); number != 0) {
     give_up("recording interrupted; nothing kept");
-    return 128 + number;
+    return kExitSignalBase + number;
   }
 
   const int status = capture.failed() ? encoder.Abort() : encoder.Finish();
   const std::string messages = encoder.Messages();
   std::fputs(messages.c_str(), stderr);
-  if (const std::string fault = FaultOf(capture.failed(), status, messages, output.temporary());
+  if (const std::string fault = FaultOf(capture.failed(), status, messages, output);
       !fault.empty()) {
     output.Fail(fault);
   }
-  if (!output.Commit()) {
-    std::fprintf(stderr, "velmora: %s\n", output.error().c_str());
-    return kExitHostFailure;
-  }
-  // The register writes as long as the recording's sound.
+  const bool recorded = output.Commit();
+  if (!recorded) std::fprintf(stderr, "velmora: %s\n", output.error().c_str());
+  // The register writes as long as the recording's sound; a file of their own, finished (or
+  // named as failed) whatever became of the video.
   if (logging && !opl_log.Close(session.machine(), session.machine().audio_time())) {
     if (!log_failed) std::fprintf(stderr, "velmora: %s\n", opl_log.error().c_str());
     return kExitHostFailure;
   }
+  if (!recorded) return kExitHostFailure;
   if (progress.shown()) {
     const int64_t frames = capture.frames_sent();
     std::fprintf(stderr, "velmora: recorded %lld frames (%.3f s) into '%s' in %.1f s\n",
