@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -45,19 +46,26 @@ bool RealDisplay() {
          std::strcmp(driver, "evdev") != 0;
 }
 
+// Where the host's own messages go: the standard error, or its saved copy while that is muted.
+std::atomic<int> g_console_fd{STDERR_FILENO};
+
 // Runs `open` with the standard error stream muted: the libraries behind SDL write lines of
 // their own there when they find no display server or no sound card, and the one line the host
 // writes says it all.
 template <typename F>
 auto Quietly(F open) {
   std::fflush(stderr);
-  const int saved = dup(STDERR_FILENO);
+  const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (saved >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+  if (saved >= 0 && null >= 0) {
+    g_console_fd.store(saved);
+    dup2(null, STDERR_FILENO);
+  }
   if (null >= 0) close(null);
   auto result = open();
   if (saved >= 0) {
     dup2(saved, STDERR_FILENO);
+    g_console_fd.store(STDERR_FILENO);
     close(saved);
   }
   return result;
@@ -76,8 +84,9 @@ void ReportNoDisplay(const char* why) {
   }
 }
 
-// The display server went away during the show. Xlib ends the process once this returns, with a
-// code of the program's own; the host's is the honest one. Only async-signal-safe calls: other
+// The display server went away (during the show, or while SDL sets up with the standard error
+// muted: the message then goes to the saved one). Xlib ends the process once this returns, with
+// a code of the program's own; the host's is the honest one. Only async-signal-safe calls: other
 // threads are still running.
 char g_display_name[256];
 int OnDisplayLost(Display* /*display*/) {
@@ -86,7 +95,7 @@ int OnDisplayLost(Display* /*display*/) {
   for (const char* part : parts) {
     size_t length = 0;
     while (part[length] != '\0') ++length;
-    [[maybe_unused]] const ssize_t n = write(STDERR_FILENO, part, length);
+    [[maybe_unused]] const ssize_t n = write(g_console_fd.load(), part, length);
   }
   _exit(kExitHostFailure);
 }
@@ -173,7 +182,7 @@ int WindowHost::Run(const Program& program) {
         code = machine_->Run([&] { program(*machine_); });
       } catch (const std::exception& e) {
         std::fprintf(stderr, "velmora: internal error: %s\n", e.what());
-        code = 70;
+        code = kExitInternalError;
       }
       // The program has ended and the chip is silent: the sound fades out rather than click.
       audio_.EndSound();

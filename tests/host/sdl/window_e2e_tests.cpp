@@ -8,6 +8,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -492,6 +494,101 @@ TEST(WindowDisplayLost, EndsWithTheHostsCodeAndSaysWhy) {
   EXPECT_EQ(WaitFor(pid, 10000ms), 2);
   const std::string err = Slurp(dir / "err.txt");
   EXPECT_NE(err.find("lost the display " + std::string(":")), std::string::npos) << err;
+  fs::remove_all(dir);
+}
+
+// Stands between the program and an X server on a display number of its own, and cuts the
+// first connection once the server has sent `replies` pieces: the server going away at that
+// moment. (The program built before this test said nothing for cuts 2 to 5.)
+class CuttingProxy {
+ public:
+  CuttingProxy(const std::string& server_display, int replies) {
+    const std::string server = "/tmp/.X11-unix/X" + server_display.substr(1);
+    for (int number = 400; number < 500 && listener_ < 0; ++number) {
+      const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+      if (fs::exists(path) || fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+      const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+      if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+          listen(fd, 1) == 0) {
+        listener_ = fd;
+        path_ = path;
+        display_ = ":" + std::to_string(number);
+      } else {
+        close(fd);
+      }
+    }
+    if (listener_ < 0) return;
+    thread_ = std::thread([this, server, replies] { Forward(server, replies); });
+  }
+  ~CuttingProxy() {
+    if (listener_ >= 0) shutdown(listener_, SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    if (listener_ >= 0) close(listener_);
+    if (!path_.empty()) fs::remove(path_);
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  void Forward(const std::string& server_path, int replies) {
+    pollfd wait{listener_, POLLIN, 0};
+    if (poll(&wait, 1, 20'000) <= 0) return;
+    const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", server_path.c_str());
+    if (client >= 0 &&
+        connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      char buffer[65536];
+      for (int sent = 0; sent < replies;) {
+        pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+        if (poll(fds, 2, 20'000) <= 0) break;
+        if (fds[0].revents != 0) {
+          const ssize_t n = read(client, buffer, sizeof buffer);
+          if (n <= 0 || write(server, buffer, static_cast<size_t>(n)) != n) break;
+        }
+        if (fds[1].revents != 0) {
+          const ssize_t n = read(server, buffer, sizeof buffer);
+          if (n <= 0 || write(client, buffer, static_cast<size_t>(n)) != n) break;
+          ++sent;
+        }
+      }
+    }
+    if (client >= 0) close(client);
+    close(server);
+  }
+
+  int listener_ = -1;
+  std::string path_;
+  std::string display_;
+  std::thread thread_;
+};
+
+// The X server goes away while SDL sets up (the standard error muted then, against the
+// libraries' own lines): still the host's exit code, and a line that says so.
+TEST(WindowDisplayLost, DuringTheSetUpEndsWithTheHostsCodeAndSaysWhy) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("velmora-cut-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
+  // SDL's set-up takes the server's greeting and a few replies on its first connection; past
+  // those it opens another, which this proxy does not serve.
+  for (const int replies : {1, 2, 3, 4, 5}) {
+    SCOPED_TRACE(replies);
+    const CuttingProxy proxy(server.display(), replies);
+    ASSERT_FALSE(proxy.display().empty()) << "no free display number for the proxy";
+    const pid_t pid = Spawn({VELMORA_BINARY, "--no-sound", "--frames", "70"},
+                            {"DISPLAY=" + proxy.display()}, dir / "out.txt", dir / "err.txt");
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitFor(pid, 20000ms), 2);
+    const std::string err = Slurp(dir / "err.txt");
+    EXPECT_TRUE(err.starts_with("velmora: ")) << "[" << err << "]";
+    EXPECT_NE(err.find("display " + proxy.display()), std::string::npos) << err;
+  }
   fs::remove_all(dir);
 }
 
