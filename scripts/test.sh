@@ -6,7 +6,8 @@
 # Stages: set-up; the normal build with its unit, whole-show and end-to-end tests; the web page
 # (its WebAssembly against the native program, the page in headless Chromium); the DOS program
 # (VELMORA.COM, judged by DOSBox against the native program); the sanitizer builds; the install
-# rules and the Debian package (judged by lintian).
+# rules and the Debian package (judged by lintian). The sanitizer stage also fuzzes the D00 player
+# for 20 s (libFuzzer, built with clang).
 #
 # Build folders (each kept between runs, so a second run only rebuilds what changed):
 #   build/       the normal build (RelWithDebInfo), the one to work in
@@ -63,6 +64,8 @@ stage_asan() {
   configure build-asan -DVELMORA_SANITIZE=address,undefined "${sanitizer_flags[@]}" \
     -DCMAKE_CXX_FLAGS=-DVELMORA_PLAIN_X86_64
   compile build-asan velmora velmora_tests
+  # The D00 player under libFuzzer for a fixed time, the song as its seed.
+  tests/fuzz/fuzz_d00_player.sh build-asan 20
   cd build-asan
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   ctest --output-on-failure -j"$jobs" -E 'EndToEnd|WindowHostTest'

@@ -236,7 +236,13 @@ void D00Player::ReadRow(uint8_t c) {
     const uint32_t pattern = Word(sequences_ + 2u * entry);
     if (pattern + 2 > size_) return;
     ch.row_effects = 0;
-    for (;;) {
+    // The event index is 16 bits: a walk of 65,536 events without a row's end has been round
+    // the whole pattern, and would go round it for ever.
+    for (uint32_t walked = 0;; ++walked) {
+      if (walked > 0xFFFF) {
+        ch.ended = true;
+        return;
+      }
       const uint16_t event =
           Fits(pattern, ch.pattpos, 2) ? Word(pattern + 2u * ch.pattpos) : kEndOfPattern;
       if (event == kEndOfPattern) {

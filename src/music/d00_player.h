@@ -8,7 +8,8 @@
 //   }
 // It writes the same registers in the same order on every tick as AdPlug's D00 player, except
 // where that player reads outside the module or loops for ever on a bad order list: here an
-// instrument or effect entry past the module's end is left out, and a row that cannot end stops
+// instrument or effect entry past the module's end is left out, and a row that cannot end (an
+// order list without events, a pattern of 65,536 or more events none of which ends a row) stops
 // its channel as an end-of-track mark would.
 #pragma once
 

@@ -2,6 +2,9 @@
 // for the song and for small modules that use each part of the format; and what it does with
 // modules that are broken.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -331,6 +334,36 @@ TEST(D00PlayerTest, BadModulesAreRefusedOrPlayedSafely) {
         break;
     }
   }
+}
+
+// A pattern of 65,536 events that never end a row, without an end mark: the 16-bit event index
+// goes round it. Each Update() must still return (AdPlug's player never does); the channel falls
+// silent as at an end-of-track mark. Played in a child process, so that a player that loops for
+// ever fails the test instead of holding up the suite.
+TEST(D00PlayerTest, APatternOf65536EventsWithoutARowsEndReturnsFromEveryUpdate) {
+  std::vector<uint8_t> module =
+      PlainModule({std::vector<uint16_t>(65536, Fx(5, 0))}, {0, kJump, 0});
+  module.resize(module.size() - 4);  // the end mark and the empty information text
+  music_test::PutWord(module, music_test::kInfoTextAt, 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const PlayerRun ours = RunOurs(module, 0, 100);
+    _exit(ours.loaded && KeyOns(ours) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int waited_ms = 0; done == 0 && waited_ms < 60'000; waited_ms += 10) {
+    done = waitpid(child, &status, WNOHANG);
+    if (done == 0) usleep(10'000);
+  }
+  if (done == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    FAIL() << "an Update() did not return within a minute";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "not taken, or a key-on";
 }
 
 // Ours refuses what is not version 4; AdPlug's takes versions 2 and 3 as well.
