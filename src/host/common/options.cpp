@@ -298,11 +298,22 @@ std::string UsageText() {
          "  -h, --help          this text\n"
          "  -V, --version       the version\n"
          "\n"
-         "Exit codes: 0 after a key, 1 on a processor older than a 386, 203 out of\n"
-         "memory, 255 after Ctrl-Break; 2 for a bad command line, no display or a display\n"
-         "lost during the show, or an output file that could not be written completely\n"
-         "(the message names it; nothing incomplete is left under its name). SIGTERM and\n"
-         "SIGHUP end the show as a key does; SIGINT as Ctrl-Break.\n";
+         "Outputs: a file is written under a temporary name beside it and renamed when\n"
+         "complete; a symbolic link is followed (the file it names is written, the link\n"
+         "stays). A FIFO, a device or a socket is written through, never replaced: a WAV\n"
+         "then gives its sizes as unknown (0xFFFFFFFF, as ffmpeg streams one), a register\n"
+         "log goes whole at the end, an MP4 is fragmented.\n"
+         "\n"
+         "Exit codes:\n"
+         "  0         the show ended by a key (also --frames, SIGTERM, SIGHUP)\n"
+         "  1         the processor is older than a 386 (--cpu)\n"
+         "  2         a bad command line; no display, or the display lost; an output not\n"
+         "            written completely (a message names each file and the reason, and\n"
+         "            nothing incomplete is left under its name)\n"
+         "  70        an internal error (a message says which)\n"
+         "  129, 130, 143  a recording ended by SIGHUP, SIGINT or SIGTERM (nothing kept)\n"
+         "  203       out of memory (the run-time's report; --heap-kb)\n"
+         "  255       Ctrl-Break (also --break-at, SIGINT)\n";
 }
 
 ParseResult ParseOptions(const std::vector<std::string>& args) {
