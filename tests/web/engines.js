@@ -1,17 +1,17 @@
-// The three browser engines the page is judged in, each driven by its own tool, behind one small
+// The browser engines beside Chromium (which tests/web/page.test.js drives through
+// playwright-core) that the page is judged in, each driven by its own tool, behind one small
 // interface:
 //   const b = await openEngine('firefox', url, {width: 1024, height: 768});
 //   await b.click('#start'); await b.press(' '); const v = await b.evaluate(() => ...);
 //   await b.errors();   // errors thrown on the page so far
 //   await b.close();
-// Chromium (Debian's chromium) through playwright-core over CDP; Firefox (Debian's firefox-esr)
-// through puppeteer-core over WebDriver BiDi; WebKit (WebKitGTK's MiniBrowser) through
-// selenium-webdriver and Debian's WebKitWebDriver, on an X server of its own (Xvfb).
+// Firefox (Debian's firefox-esr) through puppeteer-core over WebDriver BiDi; WebKit (WebKitGTK's
+// MiniBrowser) through selenium-webdriver and Debian's WebKitWebDriver, on an X server of its
+// own (Xvfb).
 'use strict';
 const {spawn} = require('node:child_process');
 const net = require('node:net');
 
-const kChromium = process.env.VELMORA_CHROMIUM || '/usr/bin/chromium';
 const kFirefox = process.env.VELMORA_FIREFOX || '/usr/bin/firefox-esr';
 const kWebKitDriver = process.env.VELMORA_WEBKIT_DRIVER || '/usr/bin/WebKitWebDriver';
 const kMiniBrowser = process.env.VELMORA_MINIBROWSER ||
@@ -59,22 +59,6 @@ async function waitForPort(port, timeoutMs) {
     if (Date.now() > end) throw new Error(`nothing listens on port ${port}`);
     await new Promise((r) => setTimeout(r, 50));
   }
-}
-
-async function openChromium(url, viewport) {
-  const {chromium} = require('playwright-core');
-  const browser = await chromium.launch({executablePath: kChromium, args: ['--no-sandbox']});
-  const page = await browser.newPage({viewport});
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(url);
-  return {
-    errors: async () => errors,
-    click: (selector) => page.click(selector),
-    press: (key) => page.keyboard.press(key === ' ' ? 'Space' : key),
-    evaluate: (fn, arg) => page.evaluate(fn, arg),
-    close: () => browser.close(),
-  };
 }
 
 async function openFirefox(url, viewport) {
@@ -134,7 +118,7 @@ async function openWebKit(url, viewport) {
   };
 }
 
-const kEngines = {chromium: openChromium, firefox: openFirefox, webkit: openWebKit};
+const kEngines = {firefox: openFirefox, webkit: openWebKit};
 
 function openEngine(name, url, viewport = {width: 1024, height: 768}) {
   return kEngines[name](url, viewport);

@@ -9,13 +9,13 @@ const path = require('node:path');
 const test = require('node:test');
 
 const {root} = require('./native.js');
-const {openEngine} = require('./engines.js');
+const {openEngine, engines} = require('./engines.js');
 const {pageState, waitFor, checkFramesAgainstNative, checkEnding} = require('./judge.js');
 const {serve} = require(path.join(root, 'scripts', 'serve-web.js'));
 
 const webDir = process.env.VELMORA_WEB_DIR || path.join(root, 'build-web');
 
-for (const engine of ['firefox', 'webkit']) {
+for (const engine of engines) {
   test(`${engine}: a click starts the show, frames as the native program's, a key ends it`, async (t) => {
     const server = await serve(webDir, 0);
     const b = await openEngine(engine, `http://127.0.0.1:${server.address().port}/`);
