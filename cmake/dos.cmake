@@ -7,8 +7,14 @@ enable_language(ASM)
 set(dos_include ${CMAKE_BINARY_DIR}/include)
 file(WRITE ${dos_include}/gnu/stubs-32.h "")
 
+# The intro's sources, with the hand-written 386 loops in place of their C++ namesakes.
+set(dos_intro_sources ${VELMORA_INTRO_SOURCES})
+foreach(loops ${VELMORA_INTRO_I386_SOURCES})
+  string(REPLACE "/i386/" "/" replaced ${loops})
+  list(TRANSFORM dos_intro_sources REPLACE "^${replaced}$" ${loops})
+endforeach()
 add_library(velmora_dos_objects OBJECT
-  ${VELMORA_INTRO_SOURCES} ${VELMORA_REAL_PC_SOURCES} ${VELMORA_DOS_ENTRY_SOURCES})
+  ${dos_intro_sources} ${VELMORA_REAL_PC_SOURCES} ${VELMORA_DOS_ENTRY_SOURCES})
 target_include_directories(velmora_dos_objects PRIVATE src)
 target_include_directories(velmora_dos_objects SYSTEM PRIVATE ${dos_include})
 # -O2, not -Os: a 386 pays for every instruction, and in DOSBox at 20,000 cycles/ms the -Os

@@ -10,7 +10,9 @@ set(VELMORA_INTRO_SOURCES
   src/effects/logo/draw_line.cpp
   src/effects/logo/logo.cpp
   src/effects/logo/logo_lines.cpp
+  src/effects/logo/pixel_lists.cpp
   src/effects/logo/tables.cpp
+  src/effects/scroller/blit_transparent.cpp
   src/effects/scroller/font.cpp
   src/effects/scroller/font_blob.cpp
   src/effects/scroller/scroll_text.cpp
@@ -21,6 +23,11 @@ set(VELMORA_INTRO_SOURCES
   src/music/player_kit.cpp
   src/music/port_opl.cpp
   src/music/song_module.cpp)
+
+# The DOS program's hand-written 386 loops, each in place of the file of its name one folder up.
+set(VELMORA_INTRO_I386_SOURCES
+  src/effects/logo/i386/pixel_lists.cpp
+  src/effects/scroller/i386/blit_transparent.cpp)
 
 # The emulated PC the intro runs on inside a host (the native program and the web page).
 set(VELMORA_EMULATED_PC_SOURCES

@@ -6,8 +6,4 @@ void DrawLine(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t* buffer, u
   WalkLine(x1, y1, x2, y2, [=](int32_t offset) { buffer[offset] = colour; });
 }
 
-void ScatterPixels(const uint16_t* offsets, std::size_t count, uint8_t* buffer, uint8_t colour) {
-  for (std::size_t k = 0; k < count; ++k) buffer[offsets[k]] = colour;
-}
-
 }  // namespace logo

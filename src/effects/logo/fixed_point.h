@@ -49,6 +49,15 @@ inline int32_t DivTruncByReciprocal(int32_t dividend, uint32_t divisor) {
 // DivTrunc by a multiply: the same quotient for every dividend and every divisor with
 // 0 < |divisor| < 1024 (the logo's lie between -680 and -121), the division itself otherwise.
 inline int16_t DivTruncFast(int16_t dividend, int16_t divisor) {
+#if defined(__i386__)
+  // On a 386 (the DOS program) the signed 16-bit division itself, one instruction, truncates
+  // the same way; -1 and 0, which would trap, are left to the division below.
+  if (divisor != 0 && divisor != -1) {
+    int16_t quotient;
+    asm("cwtd\n\tidivw %2" : "=a"(quotient) : "a"(dividend), "rm"(divisor) : "edx", "cc");
+    return quotient;
+  }
+#endif
   if (divisor < 0 && divisor > -kDivisorReciprocalCount) {
     return Low16(-DivTruncByReciprocal(dividend, static_cast<uint32_t>(-divisor)));
   }

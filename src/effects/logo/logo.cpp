@@ -6,6 +6,7 @@
 #include "display/vector_unit.h"
 #include "effects/logo/draw_line.h"
 #include "effects/logo/fixed_point.h"
+#include "effects/logo/pixel_lists.h"
 
 namespace logo {
 
@@ -242,9 +243,8 @@ VELMORA_ALSO_FOR_AVX2 void Logo::RasterisePose() {
       if (!pixels.complete) break;
     }
   } else {
-    for (const LogoLine& line : LogoTrail[0]) {
-      if (!add_line(line.x1, line.y1, line.x2, line.y2)) break;
-    }
+    out = WalkLinesOffsets(LogoTrail[0].data(), LogoTrail[0].size(), out,
+                           begin + kPosePixelCapacity, pixels.complete);
   }
   pixels.count = static_cast<uint16_t>(out - begin);
 }

@@ -36,10 +36,18 @@ void* memmove(void* destination, const void* source, size_t count) {
   auto* d = static_cast<uint8_t*>(destination);
   const auto* s = static_cast<const uint8_t*>(source);
   if (d <= s || d >= s + count) return memcpy(destination, source, count);
-  // Overlap with the destination above: descending, byte by byte.
+  // Overlap with the destination above: descending, the top count % 4 bytes one by one, then
+  // 32-bit words (each read before it is written, and every word below still unwritten).
   d += count - 1;
   s += count - 1;
-  asm volatile("std\n\taddr32 rep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(count) : : "memory");
+  size_t bytes = count % 4;
+  const size_t dwords = count / 4;
+  asm volatile(
+      "std\n\taddr32 rep movsb\n\tsubl $3, %%edi\n\tsubl $3, %%esi\n\tmovl %3, %%ecx\n\t"
+      "addr32 rep movsl\n\tcld"
+      : "+D"(d), "+S"(s), "+c"(bytes)
+      : "r"(dwords)
+      : "memory");
   return destination;
 }
 
