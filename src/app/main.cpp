@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,8 +94,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   const host::Program intro = [](pc::Machine& machine) { driver::Intro(machine).Main(); };
-  if (!options.record_path.empty()) return host::RunRecord(options, intro);
-  if (options.headless) return host::RunHeadless(options, intro);
+  try {
+    if (!options.record_path.empty()) return host::RunRecord(options, intro);
+    if (options.headless) return host::RunHeadless(options, intro);
+  } catch (const std::exception& e) {
+    // Caught (not left to std::terminate) so that the outputs' temporary files are removed on
+    // the way out, and the code is the one the window gives for the same fault.
+    std::fprintf(stderr, "velmora: internal error: %s\n", e.what());
+    return host::kExitInternalError;
+  }
   const std::filesystem::path screenshots = ScreenshotFolder(options.screenshot_dir);
   if (screenshots.empty()) return host::kExitHostFailure;
   host::WindowHost window(options);
