@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The DOS program judged by DOSBox (Debian's, under Xvfb): exit codes after a key, after
-# Ctrl-Break and out of memory, pictures equal to the native program's frames, and the OPL
-# register writes DOSBox captures equal to the native program's --opl-log.
+# Ctrl-Break and out of memory, pictures equal to the native program's frames, a new frame at
+# every refresh at the speed of a 486DX-33, and the OPL register writes DOSBox captures equal to
+# the native program's --opl-log.
 #   tests/dos/dosbox_checks.sh   (after scripts/build-dos.sh and the native build in build/;
 #                                KEEP=1 keeps the DOS drives, screenshots and outputs)
 set -euo pipefail
@@ -32,6 +33,10 @@ done
 start_own_xvfb 1024x768x24
 setxkbmap -option srvrkeys:none 2>/dev/null || true
 
+# The speed of the case whose video is judged: a 486DX-33 by third-party tables of DOSBox
+# speeds (scripts/dos-rate.sh finds the slowest that holds).
+rate_cycles=12000
+
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -47,6 +52,8 @@ run() {  # name, resident program or "", actions function, DOS command before th
   cat >"$drive/run.conf" <<CONF
 [dosbox]
 captures=$drive/shots
+[cpu]
+cycles=fixed $rate_cycles
 [autoexec]
 mount c $drive
 c:
@@ -152,20 +159,22 @@ done
 [ "$matched" -ge 1 ] && [ "$matched" -eq "$(ls "$drive"/shots/*.png | wc -l)" ] ||
   fail "$matched screenshots equal native frames"
 
-# The frame rate: the show moves every frame, so a refresh that repeats the one before is a
-# retrace the frame loop missed.
+# The frame rate at cycles=fixed $rate_cycles: every captured refresh matched to the native frames
+# (one that mixes two frames shows the newer), the frame number advancing by one at each. A
+# repeated picture alone would miss a late frame, which shows as such a mix.
 video=$(ls "$drive"/shots/*.avi 2>/dev/null | head -1)
 if [ -z "$video" ]; then
   fail "no video captured"
 else
-  ffmpeg -v error -i "$video" -map 0:v -f framemd5 - | awk -F, '!/^#/ {print $6}' >"$work/md5s"
-  refreshes=$(wc -l <"$work/md5s")
-  repeated=$(awk 'prev == $1 {n++} {prev = $1} END {print n + 0}' "$work/md5s")
-  echo "frame rate: $refreshes refreshes captured, $repeated of them without a new frame"
+  mkdir -p "$work/refreshes"
+  ffmpeg -v error -i "$video" -map 0:v -f image2 "$work/refreshes/%05d.png"
+  refreshes=$(ls "$work/refreshes" | wc -l)
+  result=$(build/frame_match --refreshes "$work"/refreshes/*.png -- "$work"/native/frame-*.png) ||
+    fail "frame rate at $rate_cycles cycles: a refresh without the next frame"
+  echo "$result" | tail -6 | sed "s/^/frame rate at $rate_cycles cycles: /"
   # DOSBox falls behind the wall clock on a busy machine; the capture still holds every refresh
   # of the span it covers.
   [ "$refreshes" -ge 300 ] || fail "only $refreshes refreshes captured"
-  [ "$repeated" -eq 0 ] || fail "$repeated of $refreshes refreshes without a new frame"
 fi
 
 run break BRKTSR.COM true
