@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The DOS program judged by DOSBox (Debian's, under Xvfb): exit codes after a key, after
-# Ctrl-Break and out of memory, pictures equal to the native program's frames, a new frame at
-# every refresh at the speed of a 486DX-33, and the OPL register writes DOSBox captures equal to
-# the native program's --opl-log.
+# Ctrl-Break and out of memory, a run in the least memory the README names, pictures equal to the
+# native program's frames, a new frame at every refresh at the speed of a 486DX-33, and the OPL
+# register writes DOSBox captures equal to the native program's --opl-log.
 #   tests/dos/dosbox_checks.sh   (after scripts/build-dos.sh and the native build in build/;
 #                                KEEP=1 keeps the DOS drives, screenshots and outputs)
 set -euo pipefail
@@ -22,11 +22,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The test-only resident programs.
-for t in break:BRKTSR memory:MEMTSR; do
-  as --32 "tests/dos/${t%:*}_tsr.S" -o "$work/${t%:*}.o"
-  ld -m elf_i386 -T tests/dos/tsr.ld --oformat binary -o "$work/${t#*:}.COM" "$work/${t%:*}.o"
-done
+# The least free conventional memory the program runs in, as the README states it (203 KB ends
+# with run-time error 203).
+least_free_kb=204
+
+# The test-only resident programs: Ctrl-Break after a while, and all memory held but 96 KB (too
+# little) or but the least the program runs in.
+tsr() {  # source, output, assembler options
+  as --32 "${@:3}" "tests/dos/$1" -o "$work/$2.o"
+  ld -m elf_i386 -T tests/dos/tsr.ld --oformat binary -o "$work/$2.COM" "$work/$2.o"
+}
+tsr break_tsr.S BRKTSR
+tsr memory_tsr.S MEMTSR
+tsr memory_tsr.S LEASTTSR --defsym FREE_KB=$least_free_kb
 
 # A display of our own.
 . scripts/own-xvfb.sh
@@ -187,6 +195,19 @@ drive="$work/memory"
 report=$(tr -d '\r' <"$drive/OUT.TXT" 2>/dev/null || true)
 [[ "$report" =~ ^Runtime\ error\ 203\ at\ [0-9A-F]{4}:[0-9A-F]{4}\.$ ]] ||
   fail "out of memory: report '$report'"
+
+# With the least memory it needs, the show runs until a key.
+key_later_actions() {
+  sleep 4
+  local window
+  window=$(xdotool search --class dosbox | tail -1)
+  xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool key --window "$window" space
+}
+run least LEASTTSR.COM key_later_actions
+drive="$work/least"
+[ "$(code_of "$drive")" = 0 ] ||
+  fail "with $least_free_kb KB free: exit code $(code_of "$drive"), expected 0 after a key"
 
 if [ "$failures" -gt 0 ]; then
   echo "dosbox-checks: $failures failed"
