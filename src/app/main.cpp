@@ -50,11 +50,13 @@ constexpr char kHelpFooter[] =
     "Velmora home page: <" VELMORA_HOMEPAGE ">\n";
 
 // F12's folder as a full path, so the window title and messages say where a screenshot went;
-// empty with a message when it is not a folder.
+// empty with a message when the folder asked for is not one. A current folder without a name (it
+// was removed) stays "." and a screenshot there reports its own error.
 std::filesystem::path ScreenshotFolder(const std::string& asked) {
   std::error_code error;
   const std::filesystem::path folder =
       std::filesystem::absolute(asked.empty() ? "." : asked, error);
+  if (asked.empty()) return error ? std::filesystem::path(".") : folder.lexically_normal();
   if (!error && std::filesystem::is_directory(folder, error)) return folder.lexically_normal();
   std::fprintf(stderr, "velmora: option '--screenshot-dir': '%s' is not a folder%s%s\n",
                asked.c_str(), error ? ": " : "", error ? error.message().c_str() : "");

@@ -22,6 +22,7 @@
 #include "host/common/output_file.h"
 #include "host/common/png_writer.h"
 #include "support/child_process.h"
+#include "support/desktop_entry.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(WaylandEndToEnd, ShowsTheNativeFramesAndEndsOnSigterm) {
   const std::string err = Slurp(dir_ / "err.txt");
   EXPECT_EQ(code, 0) << err.substr(err.size() > 4000 ? err.size() - 4000 : 0);
   EXPECT_EQ(Slurp(dir_ / "out.txt"), std::string(driver::kFarewellLine) + "\n");
-  EXPECT_NE(err.find("set_app_id(\"velmora\")"), std::string::npos)
+  EXPECT_NE(err.find("set_app_id(\"" + support::DesktopEntryId() + "\")"), std::string::npos)
       << "the window's application id names the desktop entry";
   EXPECT_NE(err.find("drawn with window surface"), std::string::npos)
       << "software OpenGL: the CPU draws";

@@ -31,6 +31,7 @@
 
 #include "driver/intro.h"
 #include "support/child_process.h"
+#include "support/desktop_entry.h"
 
 namespace {
 
@@ -308,10 +309,7 @@ TEST_F(WindowEndToEnd, RunsSilentWithNoSoundAtTheScaleAskedFor) {
 // picture in the folder asked for, twice (the exact 320x200 and the 4:3 copy in whole blocks),
 // and the title and the console name the full path.
 TEST_F(WindowEndToEnd, NamedAfterItsDesktopEntryAndSavesScreenshotsWhereAsked) {
-  std::string id;
-  for (const auto& entry : fs::directory_iterator(fs::path(VELMORA_SOURCE_DIR) / "data")) {
-    if (entry.path().extension() == ".desktop") id = entry.path().stem().string();
-  }
+  const std::string id = support::DesktopEntryId();
   ASSERT_FALSE(id.empty()) << "no desktop entry in data/";
   const fs::path shots = dir_ / "shots";
   fs::create_directories(shots);
