@@ -56,6 +56,8 @@ stage_tests() {
 # VELMORA.COM built from the same intro sources and run in DOSBox (needs build/ from the tests).
 stage_dos() {
   scripts/build-dos.sh
+  # The hand-written 386 loops against the C++ they replace, as a 32-bit program here.
+  tests/dos/i386_loops_check.sh
   tests/dos/dosbox_checks.sh
 }
 
