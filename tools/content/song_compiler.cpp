@@ -20,6 +20,8 @@ constexpr int kMaxPitch = 95;      // B in block 7; pitch 0 would read as a rest
 constexpr int kMaxRowSpeed = 128;  // above this the row clock cannot run faster than the tick
 constexpr uint8_t kSignature[6] = {0x4A, 0x43, 0x48, 0x26, 0x02, 0x66};
 
+constexpr std::string_view kLoopMark = "|:";  // an order list's loop starts here
+
 constexpr uint16_t kPatternEnd = 0xFFFF;
 constexpr uint16_t kOrderJump = 0xFFFF;
 constexpr uint16_t kTransposeUp = 0x8000;
@@ -163,6 +165,7 @@ struct Channel {
   int speed = 0;
   int attenuation = 0;
   std::vector<OrderEntry> orders;
+  size_t loop_start = 0;  // the entry the list jumps back to after its last
 };
 
 struct Song {
@@ -395,10 +398,21 @@ class Parser {
     auto& slot = song_.channels[static_cast<size_t>(index)];
     if (slot) Fail(line.number, "channel " + std::to_string(index) + " given twice");
 
+    std::optional<int> loop_line;
     for (size_t l = body_begin; l < body_end; ++l) {
-      for (const std::string& word : lines_[l].words) ParseOrder(lines_[l], word, channel);
+      for (const std::string& word : lines_[l].words) {
+        if (word == kLoopMark) {
+          if (loop_line) Fail(lines_[l].number, "the channel's loop starts twice");
+          loop_line = lines_[l].number;
+          channel.loop_start = channel.orders.size();
+          continue;
+        }
+        ParseOrder(lines_[l], word, channel);
+      }
     }
     if (channel.orders.empty()) Fail(line.number, "channel has an empty order list");
+    if (loop_line && channel.loop_start == channel.orders.size())
+      Fail(*loop_line, "the loop starts after the channel's last entry");
     CheckInstrumentFirst(channel);
     slot = std::move(channel);
   }
@@ -443,29 +457,47 @@ class Parser {
   Song song_;
 };
 
+// Rows before a channel's loop starts, and rows of the loop.
+struct ChannelRows {
+  int64_t lead_in = 0;
+  int64_t loop = 0;
+};
+
+ChannelRows CountRows(const Song& song, const Channel& channel) {
+  ChannelRows rows;
+  for (size_t i = 0; i < channel.orders.size(); ++i) {
+    (i < channel.loop_start ? rows.lead_in : rows.loop) +=
+        song.patterns[channel.orders[i].pattern].rows;
+  }
+  return rows;
+}
+
+// Every channel starts its loop on the same tick and loops after the same number of ticks.
 void CheckChannelsInStep(const Song& song) {
   const Channel* first = nullptr;
   int first_index = 0;
-  int64_t first_rows = 0;
+  ChannelRows first_rows;
   for (int c = 0; c < kChannels; ++c) {
     const auto& channel = song.channels[static_cast<size_t>(c)];
     if (!channel) continue;
-    int64_t rows = 0;
-    for (const OrderEntry& entry : channel->orders) rows += song.patterns[entry.pattern].rows;
+    const ChannelRows rows = CountRows(song, *channel);
     if (!first) {
       first = &*channel;
       first_index = c;
       first_rows = rows;
       continue;
     }
-    // A loop of R rows lasts R * 128 / speed ticks.
-    if (rows * first->speed != first_rows * channel->speed) {
-      Fail(channel->line, "channel " + std::to_string(c) + " loops after " + std::to_string(rows) +
-                              " rows at speed " + std::to_string(channel->speed) + ", channel " +
-                              std::to_string(first_index) + " after " + std::to_string(first_rows) +
-                              " rows at speed " + std::to_string(first->speed) +
-                              ": they drift apart");
-    }
+    // R rows last R * 128 / speed ticks.
+    const auto check = [&](int64_t ours, int64_t theirs, const char* what) {
+      if (ours * first->speed == theirs * channel->speed) return;
+      Fail(channel->line,
+           "channel " + std::to_string(c) + " " + what + " after " + std::to_string(ours) +
+               " rows at speed " + std::to_string(channel->speed) + ", channel " +
+               std::to_string(first_index) + " after " + std::to_string(theirs) +
+               " rows at speed " + std::to_string(first->speed) + ": they drift apart");
+    };
+    check(rows.lead_in, first_rows.lead_in, "starts its loop");
+    check(rows.loop, first_rows.loop, "loops");
   }
 }
 
@@ -477,11 +509,12 @@ void CheckHardRestarts(const Song& song) {
   constexpr size_t kRestartMark = 12;
   for (const auto& channel : song.channels) {
     if (!channel) continue;
-    // Twice round the list: on the way in, the instrument is the one the list ended with.
+    // Through the list, then round its loop: on the way in, the instrument is the one the list
+    // ended with.
     std::optional<size_t> instrument;
-    for (int pass = 0; pass < 2; ++pass) {
-      for (const OrderEntry& entry : channel->orders) {
-        const Pattern& pattern = song.patterns[entry.pattern];
+    for (size_t from : {size_t{0}, channel->loop_start}) {
+      for (size_t o = from; o < channel->orders.size(); ++o) {
+        const Pattern& pattern = song.patterns[channel->orders[o].pattern];
         for (size_t i = 0; i < pattern.events.size(); ++i) {
           const Event& event = pattern.events[i];
           for (uint16_t effect : event.effects) {
@@ -541,22 +574,25 @@ std::vector<uint16_t> EncodePattern(const Pattern& pattern) {
 std::vector<uint16_t> EncodeTrack(const Channel& channel) {
   std::vector<uint16_t> words;
   words.push_back(static_cast<uint16_t>(channel.speed));
-  // The transpose in force when the list starts is 0 on the first pass and the last entry's
-  // after each jump back; entry 0 states its own whenever the two could differ.
-  int previous = channel.orders.back().transpose;
-  bool first = true;
-  for (const OrderEntry& entry : channel.orders) {
-    if (entry.transpose != previous || (first && entry.transpose != 0)) {
+  uint16_t jump_target = 0;  // order entries count from the word after the speed
+  for (size_t i = 0; i < channel.orders.size(); ++i) {
+    const OrderEntry& entry = channel.orders[i];
+    if (i == channel.loop_start) jump_target = static_cast<uint16_t>(words.size() - 1);
+    // The transpose in force on the way in: 0 at the start, the entry before's, and where the
+    // loop starts, also the last entry's after each jump back. An entry that could meet another
+    // than its own states it.
+    const int before = i == 0 ? 0 : channel.orders[i - 1].transpose;
+    const bool jumped_to_differs =
+        i == channel.loop_start && channel.orders.back().transpose != entry.transpose;
+    if (entry.transpose != before || jumped_to_differs) {
       words.push_back(static_cast<uint16_t>(entry.transpose >= 0
                                                 ? kTransposeUp | entry.transpose
                                                 : kTransposeDown | -entry.transpose));
     }
     words.push_back(static_cast<uint16_t>(entry.pattern));
-    previous = entry.transpose;
-    first = false;
   }
   words.push_back(kOrderJump);
-  words.push_back(0);
+  words.push_back(jump_target);
   return words;
 }
 

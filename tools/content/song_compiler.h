@@ -28,8 +28,9 @@
 //   vib:D,S  vibrato: F-number step S (0..255) per tick, direction flips every D+1 ticks (D 0..15)
 //   slide:+N / slide:-N   F-number change per tick, 1..4095, until the next note
 // Order lists name patterns, with an optional transpose and repeat count: bass, bass-4, arp+5*2.
-// Every channel's order list loops back to its start; all channels must loop after the same
-// number of ticks so that they stay in step.
+// After its last entry an order list jumps back to its start, or to the entry after a '|:'
+// (once a list: what comes before it, an introduction, plays once). All channels must reach
+// their loop and go round it in the same number of ticks, so that they stay in step.
 #pragma once
 
 #include <cstdint>

@@ -136,6 +136,13 @@ TEST(SongCompilerTest, WritesOrderListsWithTransposesThatSurviveTheLoop) {
       {"p p+5 p+5 p-3", {16, 0x8000, 0, 0x8005, 0, 0, 0x8103, 0, 0xFFFF, 0}},
       {"p+2*3", {16, 0x8002, 0, 0, 0, 0xFFFF, 0}},
       {"p-12 | q | p", {16, 0x810C, 0, 0x8000, 1, 0, 0xFFFF, 0}},
+      // The jump names the loop's first word: its transpose, when the one in force after the
+      // last entry (+5) differs from its own; counted from the word after the speed.
+      {"p |: q q+5", {16, 0, 0x8000, 1, 0x8005, 1, 0xFFFF, 1}},
+      {"p p-2 |: q-2 q+5 p-2", {16, 0, 0x8102, 0, 1, 0x8005, 1, 0x8102, 0, 0xFFFF, 3}},
+      // The same transpose on both ways in: stated once, where it changes.
+      {"p+3 |: q+3 p+3", {16, 0x8003, 0, 1, 0, 0xFFFF, 2}},
+      {"p q |: q", {16, 0, 1, 1, 0xFFFF, 2}},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> module =
@@ -181,6 +188,13 @@ TEST(SongCompilerTest, HardRestartNotesMustBeOneRowOrEndInARest) {
       {"pattern p\n  C-4 ... E-4 ---\npattern q\n  @i C-4 @r G-4 ---\n"
        "channel 0 speed 16\n  q p\n",
        "line 6: a note of 2 rows of 'r'"},
+      // Round the loop, not the introduction, comes before its first entry.
+      {"pattern p\n  @i C-4 ---\npattern q\n  C-4 ... E-4 ---\npattern r\n  @r G-4 ---\n"
+       "channel 0 speed 16\n  p |: q r\n",
+       "line 8: a note of 2 rows of 'r'"},
+      {"pattern p\n  @i C-4 ---\npattern q\n  C-4 ... E-4 ---\npattern r\n  @r G-4 ---\n"
+       "channel 0 speed 16\n  r |: p q\n",
+       ""},
   };
   for (const Case& c : cases) {
     try {
@@ -246,6 +260,13 @@ TEST(SongCompilerTest, RejectsMalformedSongsNamingTheLine) {
        "line 6: the channel plays a note (pattern 'p') before it selects an instrument"},
       {kPreamble + pattern + "channel 0 speed 16\n  p p\nchannel 1 speed 8\n  p p\n",
        "line 8: channel 1 loops after 2 rows at speed 8, channel 0 after 2 rows at speed 16"},
+      {kPreamble + pattern + "channel 0 speed 16\n  p |: p\n  |: p\n",
+       "line 8: the channel's loop starts twice"},
+      {kPreamble + pattern + "channel 0 speed 16\n  p p |:\n",
+       "line 7: the loop starts after the channel's last entry"},
+      // In step round the loop, but one channel's introduction is longer.
+      {kPreamble + pattern + "channel 0 speed 16\n  p |: p\nchannel 1 speed 16\n  p p |: p\n",
+       "line 8: channel 1 starts its loop after 2 rows at speed 16, channel 0 after 1 rows"},
       {kPreamble + pattern, "line 5: no channel plays"},
   };
   for (const Case& c : cases) {
