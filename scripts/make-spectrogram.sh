@@ -16,8 +16,9 @@ command -v sox >/dev/null || { echo "make-spectrogram: sox is missing (scripts/s
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The song's loop is 34 bars of 1.83 s (62.2 s); it starts 0.13 s into the show. 8800 frames at
-# 70.086 a second are 125.6 s: two loops and the show's own end.
+# The song's first pass is 34 bars of 1.83 s (62.2 s), the two-bar introduction and the loop; each
+# pass after it is the loop alone, 32 bars (58.5 s). It starts 0.13 s into the show. 8800 frames
+# at 70.086 a second are 125.6 s: two passes and the show's own end.
 "$velmora" --headless --frames 8800 --audio "$work/song.wav" >/dev/null
 sox "$work/song.wav" -n spectrogram -x 1800 -y 1025 -z 96 \
   -t "Velmora intro: two loops of the song (velmora --headless --frames 8800 --audio)" \

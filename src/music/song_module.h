@@ -10,7 +10,7 @@
 
 namespace music {
 
-inline constexpr size_t kSongModuleBytes = 1565;
+inline constexpr size_t kSongModuleBytes = 1561;
 
 extern const std::array<uint8_t, kSongModuleBytes> SongModule;
 

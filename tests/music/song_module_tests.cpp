@@ -47,21 +47,37 @@ int PatternRows(uint16_t pattern) {
   return rows;
 }
 
-// The pattern numbers of a channel's order list, transposes skipped, up to the final jump.
-std::vector<uint16_t> OrderPatterns(size_t channel) {
+// A channel's order list: its pattern numbers, transposes skipped, up to the final jump, and
+// the first of them the jump goes back to.
+struct OrderList {
   std::vector<uint16_t> patterns;
-  for (size_t at = TrackOffset(channel) + 2u; WordAt(at) != 0xFFFF; at += 2) {
-    if (WordAt(at) < 0x8000) patterns.push_back(WordAt(at));
+  size_t loop_start = 0;
+};
+
+OrderList Orders(size_t channel) {
+  OrderList list;
+  const size_t first = TrackOffset(channel) + 2u;  // entries count from the word after the speed
+  size_t at = first;
+  for (; WordAt(at) != 0xFFFF; at += 2) {
+    if (WordAt(at) < 0x8000) list.patterns.push_back(WordAt(at));
   }
-  return patterns;
+  // A jump to a transpose entry goes on with the pattern after it.
+  for (size_t e = first; e < first + 2u * WordAt(at + 2); e += 2) {
+    if (WordAt(e) < 0x8000) ++list.loop_start;
+  }
+  return list;
 }
 
-// Ticks from one pass of a channel's order list to the next: a row every 128 / speed ticks.
-int LoopTicks(size_t channel) {
+// Ticks of a channel's order list from pattern `from` to its end: a row every 128 / speed ticks.
+int PassTicks(size_t channel, size_t from) {
+  const std::vector<uint16_t> patterns = Orders(channel).patterns;
   int rows = 0;
-  for (uint16_t pattern : OrderPatterns(channel)) rows += PatternRows(pattern);
+  for (size_t i = from; i < patterns.size(); ++i) rows += PatternRows(patterns[i]);
   return rows * 128 / WordAt(TrackOffset(channel));
 }
+// The first pass, with the introduction, and each pass after the jump back.
+int FirstPassTicks(size_t channel) { return PassTicks(channel, 0); }
+int LoopTicks(size_t channel) { return PassTicks(channel, Orders(channel).loop_start); }
 
 size_t FirstUsedChannel() {
   size_t channel = 0;
@@ -69,7 +85,10 @@ size_t FirstUsedChannel() {
   return channel;
 }
 
+int SongFirstPassTicks() { return FirstPassTicks(FirstUsedChannel()); }
 int SongLoopTicks() { return LoopTicks(FirstUsedChannel()); }
+// Two passes through the song: the introduction plays once.
+int SongTwoPassTicks() { return SongFirstPassTicks() + SongLoopTicks(); }
 
 // An OPL that keeps the register writes of each tick.
 class RecordingOpl : public Copl {
@@ -143,7 +162,9 @@ TEST(SongModuleTest, HeaderIsAVersion4ModuleAt70Ticks) {
   EXPECT_EQ(WordAt(SongModule.size() - 2), 0xFFFF);
 }
 
-TEST(SongModuleTest, FiveChannelsLoopToTheirStartInStepForOver40Seconds) {
+// The two-bar introduction plays once: every channel jumps back to the bar after it.
+TEST(SongModuleTest, FiveChannelsLoopPastTheIntroductionInStepForOver40Seconds) {
+  constexpr int kBarTicks = 16 * 8;  // 16 rows of 8 ticks
   std::vector<size_t> used;
   for (size_t c = 0; c < kChannels; ++c) {
     if (TrackOffset(c) != 0) used.push_back(c);
@@ -151,9 +172,7 @@ TEST(SongModuleTest, FiveChannelsLoopToTheirStartInStepForOver40Seconds) {
   ASSERT_EQ(used.size(), 5u);
   const int loop_ticks = SongLoopTicks();
   for (size_t c : used) {
-    size_t at = TrackOffset(c) + 2u;
-    while (WordAt(at) != 0xFFFF) at += 2;
-    EXPECT_EQ(WordAt(at + 2), 0) << "channel " << c << " must jump back to order entry 0";
+    EXPECT_EQ(FirstPassTicks(c) - LoopTicks(c), 2 * kBarTicks) << "channel " << c;
     EXPECT_EQ(LoopTicks(c), loop_ticks) << "channel " << c;
   }
   EXPECT_GE(loop_ticks, 40 * kTicksPerSecond);
@@ -171,8 +190,8 @@ TEST(SongModuleTest, EveryInstrumentHasTheWaveformsFeedbackAndRestartItIsMeantFo
       {"bass", 0, 1, 5, false},     // a sine body under a half-sine modulator's bite
       {"bass_run", 0, 1, 5, true},  // the same for the running sixteenths
       {"kick", 0, 2, 0, false},     // a pure sine; the absolute sine only knocks
-      {"snare", 1, 0, 7, false},    // feedback noise over a half-sine crack
-      {"hat", 0, 0, 7, false},      // the noise is the feedback's
+      {"snare", 1, 0, 7, false},    // a burst of feedback noise over a half-sine crack
+      {"hat", 0, 0, 5, false},      // a cluster of partials from a feedback-rich modulator
       {"arp", 0, 2, 3, true},       // absolute-sine brightness, sixteenths
       {"lead", 1, 1, 4, false},     // half sines: the reedy lead
   };
@@ -194,7 +213,7 @@ TEST(SongModuleTest, EveryInstrumentHasTheWaveformsFeedbackAndRestartItIsMeantFo
   }
 
   // Our player lets the chip use them: waveform select on before the first waveform is written.
-  const music_test::PlayerRun run = music_test::RunOurs(SongModule, 0, SongLoopTicks());
+  const music_test::PlayerRun run = music_test::RunOurs(SongModule, 0, SongFirstPassTicks());
   ASSERT_TRUE(run.loaded);
   bool select_on = false;
   std::set<int> modulator_waves, carrier_waves;
@@ -214,7 +233,7 @@ TEST(SongModuleTest, EveryInstrumentHasTheWaveformsFeedbackAndRestartItIsMeantFo
 // channel must start a new note or rest, never let the silenced note go on as if held.
 TEST(SongModuleTest, HardRestartsComeOnlyBeforeANewNoteOrARest) {
   constexpr std::array<int, kChannels> kModulator = {0, 1, 2, 8, 9, 10, 16, 17, 18};
-  const music_test::PlayerRun run = music_test::RunOurs(SongModule, 0, 2 * SongLoopTicks());
+  const music_test::PlayerRun run = music_test::RunOurs(SongModule, 0, SongTwoPassTicks());
   ASSERT_TRUE(run.loaded);
   std::array<int, kChannels> restarts{};
   for (size_t t = 2; t + 1 < run.ticks.size(); ++t) {
@@ -231,10 +250,10 @@ TEST(SongModuleTest, HardRestartsComeOnlyBeforeANewNoteOrARest) {
       EXPECT_TRUE(keyed_off) << "channel " << c << ": a note goes on after its restart, tick " << t;
     }
   }
-  // Before every sixteenth of the running bass (four bars a loop) and of the arpeggio (every
-  // bar; the first and last rows of the span have no restart inside it); nothing else restarts.
+  // Before every sixteenth of the running bass (four bars a pass) and of the arpeggio (every
+  // row; the first and last rows of the span have no restart inside it); nothing else restarts.
   EXPECT_EQ(restarts[0], 2 * 4 * 16);
-  EXPECT_EQ(restarts[3], 2 * 34 * 16 - 2);
+  EXPECT_EQ(restarts[3], SongTwoPassTicks() / 8 - 2);
   for (size_t c : {1u, 2u, 4u, 5u, 6u, 7u, 8u}) EXPECT_EQ(restarts[c], 0) << "channel " << c;
 }
 
@@ -271,9 +290,10 @@ TEST(SongModuleTest, AdPlugPlaysItForTenMinutesRepeatingEveryLoop) {
   }
 
   // Once the song has passed its loop point, the chip sees the same writes on every pass.
+  const auto first = static_cast<size_t>(SongFirstPassTicks());
   const auto loop = static_cast<size_t>(SongLoopTicks());
-  ASSERT_LE(9 * loop, kTicks);
-  for (size_t t = 2 * loop; t < 3 * loop; ++t) {
+  ASSERT_LE(first + 8 * loop, kTicks);
+  for (size_t t = first; t < first + loop; ++t) {
     ASSERT_EQ(opl.Tick(t), opl.Tick(t + loop)) << "tick " << t;
     ASSERT_EQ(opl.Tick(t), opl.Tick(t + 6 * loop)) << "tick " << t;
   }
@@ -286,7 +306,7 @@ TEST(SongModuleTest, SoundsWithoutClippingOrSilence) {
   std::unique_ptr<Cd00Player> player = LoadSong(opl);
   ASSERT_NE(player, nullptr);
   player->rewind(0);
-  const int ticks = SongLoopTicks();
+  const int ticks = SongFirstPassTicks();
   std::vector<short> frames;
   int peak = 0;
   double sum_squares = 0;
@@ -328,7 +348,7 @@ TEST(SongLevelTest, TwoLoopsPeakNearMinusOneDbfsWithNoClippedSample) {
   ASSERT_TRUE(driver.MusicDetect());
   driver.MusicStart();
   // A tick every 17,045 timer clocks.
-  const pc::Nanoseconds two_loops = 2 * SongLoopTicks() * 17045 * pc::kSecond / kTimerInputHz;
+  const pc::Nanoseconds two_loops = SongTwoPassTicks() * 17045 * pc::kSecond / kTimerInputHz;
   clock.SleepUntil(two_loops + pc::kSecond / 10);
   driver.MusicStop();
   const double dbfs = 20 * std::log10(peak / 32768.0);
@@ -403,9 +423,9 @@ TEST(SongModuleTest, AdplayRendersItToSound) {
     peak = std::max(peak, std::abs(static_cast<int16_t>(LittleEndian(bytes, at, 2))));
   }
   EXPECT_GT(peak, 0.1 * 32768) << "adplay wrote silence";
-  // With --once adplay stops when every channel has looped: one pass of the song.
+  // With --once adplay stops when every channel has jumped back: the first pass of the song.
   const double seconds = static_cast<double>(data_bytes) / (2.0 * channels * rate);
-  EXPECT_NEAR(seconds, SongLoopTicks() / static_cast<double>(kTicksPerSecond), 0.5);
+  EXPECT_NEAR(seconds, SongFirstPassTicks() / static_cast<double>(kTicksPerSecond), 0.5);
 }
 
 }  // namespace

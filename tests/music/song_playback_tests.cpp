@@ -25,7 +25,7 @@ constexpr int64_t kShowFrames = 2100;  // 30 seconds at 70.086 frames a second
 constexpr pc::Nanoseconds kDigestSpan = 30 * pc::kSecond;
 // FNV-1a over (time, register, value) of every FM write in the first 30 seconds of the show.
 // It changes with the song, the player or the machine's timing: update it deliberately.
-constexpr uint64_t kGoldenFmDigest = 0x2FA7DE0DCC060FC7;
+constexpr uint64_t kGoldenFmDigest = 0xA5A451CD2F614B77;
 
 struct Show {
   int code = -1;
