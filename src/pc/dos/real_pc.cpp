@@ -70,6 +70,17 @@ uint8_t RealPc::In8Repeated(uint16_t port, uint16_t count) {
   return Pc::In8Repeated(port, count);
 }
 
+// A device register written with its waits (an FM chip's address and data: 2 writes and 41 reads,
+// some 45 us) takes one look at the retrace for the whole, which still sees every 64 us pulse,
+// instead of one at each write and wait: the reads cost a microsecond each, on any processor.
+void RealPc::OutWithWaits(std::span<const PortWrite> writes, uint16_t wait_port) {
+  if (RetraceWatch::InRoutine()) RetraceWatch::RoutineSample();
+  for (const PortWrite& write : writes) {
+    OutPort(write.port, write.value);
+    for (uint16_t i = 0; i < write.wait_reads; ++i) static_cast<void>(InPort(wait_port));
+  }
+}
+
 void RealPc::Out8(uint16_t port, uint8_t value) {
   if (RetraceWatch::InRoutine()) RetraceWatch::RoutineSample();
   OutPort(port, value);

@@ -22,6 +22,7 @@ class RealPc final : public Pc, public RuntimeServices {
   uint8_t In8(uint16_t port) override;
   void Out8(uint16_t port, uint8_t value) override;
   uint8_t In8Repeated(uint16_t port, uint16_t count) override;
+  void OutWithWaits(std::span<const PortWrite> writes, uint16_t wait_port) override;
   void Cli() override;
   void Sti() override;
   void Idle() override {}
