@@ -47,7 +47,7 @@ for section in KEYS "EXIT STATUS" ENVIRONMENT FILES "SEE ALSO" "REPORTING BUGS";
 done
 exit_status=$(sed -n '/^EXIT STATUS$/,/^[A-Z]/p' <<<"$page")
 for code in $(sed -n '/^Exit/,/^$/p' <<<"$help" | grep -oE '\<[0-9]+\>' | awk '$1 <= 255' | sort -u); do
-  grep -qE "^ +$code\>" <<<"$exit_status" || fail "the manual page's EXIT STATUS lacks $code"
+  grep -qE "^ +([0-9]+, )*$code\>" <<<"$exit_status" || fail "the manual page's EXIT STATUS lacks $code"
 done
 
 version=$("$prefix/games/velmora" --version | sed -n 1p)
