@@ -31,6 +31,8 @@ set(VELMORA_INTRO_I386_SOURCES
 
 # The emulated PC the intro runs on inside a host (the native program and the web page).
 set(VELMORA_EMULATED_PC_SOURCES
+  src/pc/bios_keystroke.cpp
+  src/pc/code_page_437.cpp
   src/pc/keyboard.cpp
   src/pc/machine.cpp
   src/pc/pit.cpp

@@ -35,7 +35,7 @@ target_link_libraries(velmora_core PUBLIC velmora_adplug)
 
 set(web_library ${CMAKE_SOURCE_DIR}/src/host/web/web_library.js)
 add_executable(velmora_web src/app/web_main.cpp src/host/web/web_host.cpp
-  src/host/common/end_fade.cpp)
+  src/host/common/end_fade.cpp src/host/common/key_positions.cpp)
 set_target_properties(velmora_web PROPERTIES OUTPUT_NAME velmora SUFFIX .js)
 target_compile_options(velmora_web PRIVATE ${VELMORA_WARNINGS})
 target_link_libraries(velmora_web PRIVATE velmora_core)

@@ -3,7 +3,7 @@
 //   const m = await VelmoraMachine.create(Velmora, {wasmBinary});
 //   m.start({sound: true, audioInSleep: false, sampleRate: 48000});
 //   m.runTo(nanoseconds);    // the main line runs up to that PC time, then yields back
-//   m.pictureRetrace(), m.pictureRgba(), m.press(keystroke), m.done(), m.textScreen() ...
+//   m.pictureRetrace(), m.pictureRgba(), m.keyDown('KeyA', {shift: true}), m.done() ...
 (function (root) {
   'use strict';
 
@@ -42,12 +42,18 @@
       return this.module._velmora_retrace_start(k);
     }
 
-    press(keystroke) {
-      this.module._velmora_press(keystroke);
-    }
-
-    ctrlBreak() {
-      this.module._velmora_break();
+    // A key pressed, by its position (a KeyboardEvent.code), with the shift states and the
+    // character the keyboard layout typed for it (a string, or '' for none); the PC's BIOS
+    // makes a keystroke of it, or the break. Returns whether the key was the PC's.
+    keyDown(code, {shift = false, ctrl = false, alt = false, altGr = false, capsLock = false,
+      numLock = false} = {}, typed = '') {
+      const at = this.module._velmora_key_code();
+      const room = this.module.HEAPU8.subarray(at, at + this.module._velmora_key_code_size() - 1);
+      const {written} = new TextEncoder().encodeInto(code, room);
+      this.module.HEAPU8[at + written] = 0;
+      const character = [...typed].length === 1 ? typed.codePointAt(0) : 0;
+      return this.module._velmora_key_down(shift ? 1 : 0, ctrl ? 1 : 0, alt ? 1 : 0,
+          altGr ? 1 : 0, capsLock ? 1 : 0, numLock ? 1 : 0, character) !== 0;
     }
 
     // Pulls `frames` samples of sound as floats (this advances the timer interrupts with them).

@@ -1,7 +1,7 @@
 // The page: starts the show on a click, tap or key (browsers give sound only after a gesture),
 // drives the machine each display refresh, plays its sound through an AudioWorklet (or runs
-// silent on the wall clock where no sound plays), turns keys and taps into BIOS keystrokes, and
-// shows the text screen the program leaves behind.
+// silent on the wall clock where no sound plays), hands it the keys pressed (a tap is the space
+// bar), and shows the text screen the program leaves behind.
 'use strict';
 (function () {
   const kSampleRate = 48000;
@@ -21,8 +21,6 @@
   const picture = new PicturePainter(canvas, {webgl: pictureWay ? pictureWay === 'webgl' : 'auto'});
   // A phone or tablet: its start text speaks of taps, not keys.
   const touchFirst = matchMedia('(pointer: coarse)').matches && !matchMedia('(pointer: fine)').matches;
-  // The space bar's keystroke, for a tap.
-  const kTapKeystroke = 0x3920;
 
   // What the page is doing, for the person and for tests.
   const page = {
@@ -125,42 +123,24 @@
 
   // --- keys --------------------------------------------------------------------------------
 
-  // Make codes of a PC/AT keyboard (set 1) by the key's position.
-  const kScan = {
-    Escape: 0x01, Backquote: 0x29, Minus: 0x0c, Equal: 0x0d, Backspace: 0x0e, Tab: 0x0f,
-    BracketLeft: 0x1a, BracketRight: 0x1b, Enter: 0x1c, Semicolon: 0x27, Quote: 0x28,
-    Backslash: 0x2b, IntlBackslash: 0x56, Comma: 0x33, Period: 0x34, Slash: 0x35, Space: 0x39,
-    NumpadEnter: 0x1c, NumpadMultiply: 0x37, NumpadSubtract: 0x4a, NumpadAdd: 0x4e,
-    Home: 0x47, ArrowUp: 0x48, PageUp: 0x49, ArrowLeft: 0x4b, ArrowRight: 0x4d, End: 0x4f,
-    ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52, Delete: 0x53,
-  };
-  'QWERTYUIOP'.split('').forEach((k, i) => (kScan['Key' + k] = 0x10 + i));
-  'ASDFGHJKL'.split('').forEach((k, i) => (kScan['Key' + k] = 0x1e + i));
-  'ZXCVBNM'.split('').forEach((k, i) => (kScan['Key' + k] = 0x2c + i));
-  '1234567890'.split('').forEach((k, i) => (kScan['Digit' + k] = 0x02 + i));
-  for (let n = 1; n <= 10; ++n) kScan['F' + n] = 0x3a + n;
-  kScan.F12 = 0x86;  // extended: no character
-  '0123456789'.split('').forEach((k, i) => (kScan['Numpad' + k] = [0x52, 0x4f, 0x50, 0x51, 0x4b, 0x4c, 0x4d, 0x47, 0x48, 0x49][i]));
-  const kControlCharacter = {Enter: 0x0d, NumpadEnter: 0x0d, Escape: 0x1b, Backspace: 0x08, Tab: 0x09};
-  const kGreyKeys = new Set(['Home', 'ArrowUp', 'PageUp', 'ArrowLeft', 'ArrowRight', 'End',
-    'ArrowDown', 'PageDown', 'Insert', 'Delete']);
+  // Keys that start nothing on the waiting page.
   const kModifiers = new Set(['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock',
     'NumLock', 'ScrollLock', 'OS', 'Fn', 'ContextMenu']);
 
-  // The BIOS keystroke of a key press: make code high, character low; null for keys the BIOS
-  // puts nothing in the buffer for (the modifiers and locks).
-  function keystroke(event) {
-    if (kModifiers.has(event.key)) return null;
-    const scan = kScan[event.code] || 0;
-    let character = 0;
-    if (event.code in kControlCharacter) character = kControlCharacter[event.code];
-    else if (kGreyKeys.has(event.code)) character = 0xe0;
-    else if (event.key.length === 1 && event.key.charCodeAt(0) < 0x7f && !event.altKey) {
-      character = event.key.charCodeAt(0);
-      if (event.ctrlKey && /[a-z]/i.test(event.key)) character = event.key.toUpperCase().charCodeAt(0) - 0x40;
-    }
-    if (scan === 0 && character === 0) return null;
-    return (scan << 8) | character;
+  // A key press for the PC: its position, its shift states and what the layout typed (a
+  // character, or a name such as 'Enter', which types none). The PC's BIOS, in the module,
+  // makes the keystroke or the break of it; returns whether the key was the PC's. AltGr (which
+  // some systems report as Ctrl+Alt) types a layout's third character, to the BIOS an Alt.
+  function pressKey(machine, event) {
+    const altGr = event.getModifierState('AltGraph');
+    return machine.keyDown(event.code, {
+      shift: event.shiftKey,
+      ctrl: event.ctrlKey && !altGr,
+      alt: event.altKey && !altGr,
+      altGr,
+      capsLock: event.getModifierState('CapsLock'),
+      numLock: event.getModifierState('NumLock'),
+    }, event.key);
   }
 
   function toggleFullscreen() {
@@ -171,10 +151,6 @@
 
   function isFullscreenKey(event) {
     return event.code === 'F11' || (event.altKey && event.code === 'Enter');
-  }
-
-  function isBreakKey(event) {
-    return event.ctrlKey && (event.code === 'Pause' || event.code === 'ScrollLock' || event.key === 'Cancel');
   }
 
   // --- the show ------------------------------------------------------------------------------
@@ -441,23 +417,15 @@
       return;
     }
     if (page.phase !== 'running' || !show) return;
-    if (isBreakKey(event)) {
-      event.preventDefault();
-      show.machine.ctrlBreak();
-      return;
-    }
-    const k = keystroke(event);
-    if (k === null) return;
     // The browser keeps its own shortcuts (Ctrl+R, Ctrl+W ...); every other key is the PC's.
-    if (!event.ctrlKey && !event.metaKey) event.preventDefault();
-    show.machine.press(k);
+    if (pressKey(show.machine, event) && !event.ctrlKey && !event.metaKey) event.preventDefault();
   });
   // A tap on the picture ends the show as a key does (a mouse click does not: on the PC a
   // mouse is no key).
   screen.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'mouse' || page.phase !== 'running' || !show) return;
     event.preventDefault();
-    show.machine.press(kTapKeystroke);
+    show.machine.keyDown('Space', {}, ' ');
   });
   startOverlay.addEventListener('click', () => begin());
   again.addEventListener('click', () => begin());

@@ -4,13 +4,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "driver/intro.h"
+#include "host/common/key_positions.h"
 #include "host/web/web_host.h"
+#include "pc/bios_keystroke.h"
 
 namespace {
 std::unique_ptr<host::WebHost> web;
-}
+// The KeyboardEvent.code of the key velmora_key_down takes, written here by the page.
+char key_code[32];
+}  // namespace
 
 extern "C" {
 
@@ -31,10 +36,26 @@ EMSCRIPTEN_KEEPALIVE double velmora_retrace_start(double k) {
   return static_cast<double>(pc::Vga::RetraceStart(static_cast<int64_t>(k)));
 }
 
-EMSCRIPTEN_KEEPALIVE void velmora_press(int keystroke) {
-  web->machine().keyboard().Press(static_cast<uint16_t>(keystroke));
+// A key pressed on the page: its position (KeyboardEvent.code, in velmora_key_code()), the
+// shift states and the character the layout typed (0 for none). Returns 1 when the key is the
+// PC's (a keystroke or the break), 0 when the PC keyboard has no such key or it does nothing.
+EMSCRIPTEN_KEEPALIVE char* velmora_key_code() { return key_code; }
+EMSCRIPTEN_KEEPALIVE int velmora_key_code_size() { return static_cast<int>(sizeof key_code); }
+EMSCRIPTEN_KEEPALIVE int velmora_key_down(int shift, int ctrl, int alt, int alt_gr, int caps_lock,
+                                          int num_lock, int typed) {
+  key_code[sizeof key_code - 1] = 0;
+  const std::optional<pc::Key> key = host::KeyNamed(key_code);
+  if (!key) return 0;
+  const pc::Shifts shifts{.shift = shift != 0,
+                          .ctrl = ctrl != 0,
+                          .alt = alt != 0,
+                          .alt_gr = alt_gr != 0,
+                          .caps_lock = caps_lock != 0,
+                          .num_lock = num_lock != 0};
+  const pc::KeyEffect effect = pc::TranslateKey(*key, shifts, static_cast<char32_t>(typed));
+  web->machine().keyboard().Apply(effect);
+  return effect.kind == pc::KeyEffect::Kind::kNothing ? 0 : 1;
 }
-EMSCRIPTEN_KEEPALIVE void velmora_break() { web->machine().keyboard().CtrlBreak(); }
 
 EMSCRIPTEN_KEEPALIVE const int16_t* velmora_render_sound(int frames) {
   return web->RenderSound(static_cast<size_t>(frames));

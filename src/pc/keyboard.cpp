@@ -25,6 +25,19 @@ void Keyboard::CtrlBreak() {
   if (break_handler_) break_handler_();
 }
 
+bool Keyboard::Apply(const KeyEffect& effect) {
+  switch (effect.kind) {
+    case KeyEffect::Kind::kKeystroke:
+      return Press(effect.keystroke);
+    case KeyEffect::Kind::kBreak:
+      CtrlBreak();
+      return true;
+    case KeyEffect::Kind::kNothing:
+      break;
+  }
+  return false;
+}
+
 bool Keyboard::Waiting() const {
   std::lock_guard lock(mutex_);
   return head_ != tail_;

@@ -1,5 +1,6 @@
 // The BIOS keyboard buffer: 15 keystrokes of scan code (high byte) and character (low byte).
 //   keyboard.Press(0x1C0D);           // Enter, from the host's key events (any thread)
+//   keyboard.Apply(pc::TranslateKey(pc::Key::kEnter, shifts));   // the same, by key position
 //   keyboard.Waiting(); keyboard.Read();   // int 16h services 01h and 10h
 // Ctrl-Break empties the buffer, leaves one 0000h keystroke and raises the break flag.
 #pragma once
@@ -9,6 +10,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+
+#include "pc/bios_keystroke.h"
 
 namespace pc {
 
@@ -22,6 +25,9 @@ class Keyboard {
   // Adds a keystroke; a full buffer drops it (the BIOS beeps), returning false.
   bool Press(uint16_t keystroke);
   void CtrlBreak();
+  // What the BIOS makes of a key press: a keystroke, the break, or nothing (false then, and for
+  // a keystroke that a full buffer drops).
+  bool Apply(const KeyEffect& effect);
 
   bool Waiting() const;
   std::optional<uint16_t> Peek() const;

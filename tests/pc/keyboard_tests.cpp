@@ -25,4 +25,17 @@ TEST(Keyboard, CtrlBreakLeavesOneEmptyKeystrokeAndRaisesTheFlag) {
   EXPECT_EQ(k.Take(), 0x0000);
 }
 
+TEST(Keyboard, TakesWhatTheBiosMakesOfAKeyPress) {
+  pc::Keyboard k;
+  bool raised = false;
+  k.set_break_handler([&] { raised = true; });
+  EXPECT_TRUE(k.Apply(pc::TranslateKey(pc::Key::k1, {.alt = true})));
+  EXPECT_FALSE(k.Apply(pc::TranslateKey(pc::Key::kLeftShift)));  // nothing for the buffer
+  EXPECT_EQ(k.Take(), 0x7800);
+  EXPECT_FALSE(k.Waiting());
+  EXPECT_TRUE(k.Apply(pc::TranslateKey(pc::Key::kPause, {.ctrl = true})));
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(k.Take(), 0x0000);
+}
+
 }  // namespace

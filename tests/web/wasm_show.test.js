@@ -28,7 +28,7 @@ async function wasmShow({keyFrame, sound}) {
   let lastRetrace = 0;
   for (let k = 0; !m.done(); ++k) {
     if (k > keyFrame + 200) throw new Error('the show did not end after its key');
-    if (k === keyFrame - 1) m.press(0x1c0d);
+    if (k === keyFrame - 1) m.keyDown('Enter');
     m.runTo(m.retraceStart(k));
     const retrace = m.pictureRetrace();
     if (retrace !== lastRetrace) {
@@ -94,7 +94,7 @@ test('wasm equals native when the sound goes from the output to the sleeps and b
       stretch = {pulled, from: m.audioFramesRendered(), samples: []};
       stretches.push(stretch);
     }
-    if (k === keyFrame - 1) m.press(0x1c0d);
+    if (k === keyFrame - 1) m.keyDown('Enter');
     if (pulled) {
       const due = Math.floor((m.retraceStart(k) * 48000) / 1e9) + kLead;
       while (m.audioFramesRendered() < due) stretch.samples.push(...m.renderSound(2048).map((v) => Math.round(v * 32768)));
@@ -121,4 +121,23 @@ test('wasm equals native when the sound goes from the output to the sleeps and b
   expect(b, 0, b.from, b.samples.length, 'the stretch the sleeps rendered');
   expect(c, kHold, c.from, 48000, 'the second pulled stretch');
   assert.ok(native.sound.subarray(c.from, c.from + 48000).some((v) => v !== 0), 'the song plays there');
+});
+
+// The page hands the module key positions; the PC's BIOS model inside it decides. Keys the PC
+// keyboard lacks, and keys that put nothing in the buffer, stay the page's; Ctrl+Pause breaks.
+test('keys by position: the BIOS in the module takes the PC keyboard\'s keys', async () => {
+  const m = await loadMachine();
+  m.start({sound: false, audioInSleep: true});
+  m.runTo(m.retraceStart(2));
+  assert.strictEqual(m.keyDown('MetaLeft'), false, 'no such key on a PC');
+  assert.strictEqual(m.keyDown('NoSuchKeyWhatsoeverOnAnyKeyboardAtAll'), false);
+  assert.strictEqual(m.keyDown('ShiftLeft', {shift: true}), false, 'Shift alone types nothing');
+  assert.strictEqual(m.keyDown('Digit1', {ctrl: true}), false, 'Ctrl+1 types nothing');
+  assert.strictEqual(m.done(), false);
+  assert.strictEqual(m.keyDown('Pause', {ctrl: true}), true, 'Ctrl+Break');
+  for (let k = 3; !m.done(); ++k) {
+    if (k > 200) throw new Error('the show did not end after its break');
+    m.runTo(m.retraceStart(k));
+  }
+  assert.strictEqual(m.exitCode(), 255);
 });

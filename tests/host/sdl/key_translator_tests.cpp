@@ -8,76 +8,42 @@
 namespace host {
 namespace {
 
-TEST(BiosKeystroke, ScanCodeAndCharacterAsInt16hFunction10hReturnsThem) {
-  struct Case {
+// Every key a PC keyboard has is at one SDL position (two for backslash, whose key stands left
+// of Enter on ISO keyboards); the window hands the PC its keys and their shift states.
+TEST(KeyTranslator, SdlPositionsAreThePcKeyboardsKeys) {
+  const struct {
     SDL_Scancode code;
-    uint16_t mod;
-    uint16_t keystroke;
+    pc::Key key;
+  } cases[] = {
+      {SDL_SCANCODE_ESCAPE, pc::Key::kEscape},
+      {SDL_SCANCODE_1, pc::Key::k1},
+      {SDL_SCANCODE_A, pc::Key::kA},
+      {SDL_SCANCODE_Z, pc::Key::kZ},
+      {SDL_SCANCODE_NONUSHASH, pc::Key::kBackslash},
+      {SDL_SCANCODE_NONUSBACKSLASH, pc::Key::kIso},
+      {SDL_SCANCODE_KP_ENTER, pc::Key::kKeypadEnter},
+      {SDL_SCANCODE_KP_5, pc::Key::kKeypad5},
+      {SDL_SCANCODE_UP, pc::Key::kUp},
+      {SDL_SCANCODE_F12, pc::Key::kF12},
+      {SDL_SCANCODE_PAUSE, pc::Key::kPause},
+      {SDL_SCANCODE_RALT, pc::Key::kRightAlt},
   };
-  const Case cases[] = {
-      {SDL_SCANCODE_RETURN, KMOD_NONE, 0x1C0D},
-      {SDL_SCANCODE_RETURN, KMOD_LCTRL, 0x1C0A},
-      {SDL_SCANCODE_ESCAPE, KMOD_NONE, 0x011B},
-      {SDL_SCANCODE_SPACE, KMOD_NONE, 0x3920},
-      {SDL_SCANCODE_A, KMOD_NONE, 0x1E61},
-      {SDL_SCANCODE_A, KMOD_LSHIFT, 0x1E41},
-      {SDL_SCANCODE_A, KMOD_CAPS, 0x1E41},
-      {SDL_SCANCODE_A, KMOD_CAPS | KMOD_RSHIFT, 0x1E61},  // Shift undoes Caps Lock
-      {SDL_SCANCODE_A, KMOD_LCTRL, 0x1E01},
-      {SDL_SCANCODE_A, KMOD_LALT, 0x1E00},
-      {SDL_SCANCODE_Q, KMOD_NONE, 0x1071},
-      {SDL_SCANCODE_Z, KMOD_NONE, 0x2C7A},
-      {SDL_SCANCODE_M, KMOD_NONE, 0x326D},
-      {SDL_SCANCODE_1, KMOD_NONE, 0x0231},
-      {SDL_SCANCODE_2, KMOD_LSHIFT, 0x0340},
-      {SDL_SCANCODE_0, KMOD_LALT, 0x8100},
-      {SDL_SCANCODE_6, KMOD_LCTRL, 0x071E},
-      {SDL_SCANCODE_SLASH, KMOD_LSHIFT, 0x353F},
-      {SDL_SCANCODE_BACKSPACE, KMOD_NONE, 0x0E08},
-      {SDL_SCANCODE_TAB, KMOD_LSHIFT, 0x0F00},
-      {SDL_SCANCODE_F1, KMOD_NONE, 0x3B00},
-      {SDL_SCANCODE_F10, KMOD_NONE, 0x4400},
-      {SDL_SCANCODE_F1, KMOD_LSHIFT, 0x5400},
-      {SDL_SCANCODE_F1, KMOD_LCTRL, 0x5E00},
-      {SDL_SCANCODE_F10, KMOD_LALT, 0x7100},
-      {SDL_SCANCODE_UP, KMOD_NONE, 0x48E0},  // grey cursor keys carry E0h
-      {SDL_SCANCODE_LEFT, KMOD_LCTRL, 0x73E0},
-      {SDL_SCANCODE_DELETE, KMOD_NONE, 0x53E0},
-      {SDL_SCANCODE_KP_8, KMOD_NONE, 0x4800},  // keypad without Num Lock: cursor key
-      {SDL_SCANCODE_KP_8, KMOD_NUM, 0x4838},
-      {SDL_SCANCODE_KP_8, KMOD_NUM | KMOD_LSHIFT, 0x4800},
-      {SDL_SCANCODE_KP_ENTER, KMOD_NONE, 0xE00D},
-      {SDL_SCANCODE_KP_DIVIDE, KMOD_NONE, 0xE02F},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << SDL_GetScancodeName(c.code) << " mod " << c.mod);
-    const auto k = KeyTranslator::BiosKeystroke(c.code, c.mod);
-    ASSERT_TRUE(k.has_value());
-    EXPECT_EQ(*k, c.keystroke);
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyTranslator::KeyAt(c.code, SDLK_UNKNOWN), c.key) << SDL_GetScancodeName(c.code);
   }
-}
-
-TEST(BiosKeystroke, KeysThatPutNothingInTheBuffer) {
-  for (SDL_Scancode code : {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RCTRL, SDL_SCANCODE_LALT,
-                            SDL_SCANCODE_CAPSLOCK, SDL_SCANCODE_NUMLOCKCLEAR,
-                            SDL_SCANCODE_SCROLLLOCK, SDL_SCANCODE_PAUSE, SDL_SCANCODE_LGUI}) {
-    EXPECT_FALSE(KeyTranslator::BiosKeystroke(code, KMOD_NONE).has_value())
-        << SDL_GetScancodeName(code);
+  EXPECT_EQ(KeyTranslator::KeyAt(SDL_SCANCODE_UNKNOWN, SDLK_PAUSE), pc::Key::kPause);
+  EXPECT_FALSE(KeyTranslator::KeyAt(SDL_SCANCODE_LGUI, SDLK_LGUI).has_value());  // no such key
+  // Every letter and digit.
+  for (int i = SDL_SCANCODE_A; i <= SDL_SCANCODE_0; ++i) {
+    const auto code = static_cast<SDL_Scancode>(i);
+    EXPECT_TRUE(KeyTranslator::KeyAt(code, SDLK_UNKNOWN).has_value()) << SDL_GetScancodeName(code);
   }
-  EXPECT_FALSE(KeyTranslator::BiosKeystroke(SDL_SCANCODE_1, KMOD_LCTRL).has_value());
-  EXPECT_FALSE(KeyTranslator::BiosKeystroke(SDL_SCANCODE_KP_5, KMOD_LALT).has_value());
-}
 
-TEST(Cp437, AsciiAndTheLettersKeybLayoutsType) {
-  EXPECT_EQ(KeyTranslator::Cp437(U'a'), 0x61);
-  EXPECT_EQ(KeyTranslator::Cp437(U'~'), 0x7E);
-  EXPECT_EQ(KeyTranslator::Cp437(U'\u00E4'), 0x84);  // a umlaut
-  EXPECT_EQ(KeyTranslator::Cp437(U'\u00C7'), 0x80);
-  EXPECT_EQ(KeyTranslator::Cp437(U'\u00BB'), 0xAF);
-  EXPECT_EQ(KeyTranslator::Cp437(U'\u00DF'), 0xE1);           // sharp s
-  EXPECT_EQ(KeyTranslator::Cp437(U'\u00A7'), 0x15);           // section sign
-  EXPECT_FALSE(KeyTranslator::Cp437(U'\u20AC').has_value());  // euro: not in the code page
-  EXPECT_FALSE(KeyTranslator::Cp437(U'\n').has_value());
+  const pc::Shifts s = KeyTranslator::ShiftsOf(KMOD_RSHIFT | KMOD_LCTRL | KMOD_RALT | KMOD_NUM);
+  EXPECT_TRUE(s.shift && s.ctrl && s.alt_gr && s.num_lock);
+  EXPECT_FALSE(s.alt || s.caps_lock);
+  EXPECT_TRUE(KeyTranslator::ShiftsOf(KMOD_LALT | KMOD_CAPS).alt);
+  EXPECT_TRUE(KeyTranslator::ShiftsOf(KMOD_LALT | KMOD_CAPS).caps_lock);
 }
 
 class KeyTranslatorEvents : public ::testing::Test {
