@@ -152,6 +152,19 @@ const std::array kOptions = {
                  return v.empty() ? std::string("is not a folder name")
                                   : (o.screenshot_dir = v, "");
                }},
+    OptionSpec{"present", "HOW",
+               [](Options& o, const std::string& v) {
+                 if (v == "exact") {
+                   o.present = Options::Present::kExact;
+                 } else if (v == "smooth") {
+                   o.present = Options::Present::kSmooth;
+                 } else if (v == "as-made") {
+                   o.present = Options::Present::kAsMade;
+                 } else {
+                   return std::string("is not exact, smooth or as-made");
+                 }
+                 return std::string();
+               }},
     OptionSpec{"export-song", "FILE",
                [](Options& o, const std::string& v) { return NotEmpty(o.export_song, v); }},
     OptionSpec{"cpu", "CLASS",
@@ -219,6 +232,7 @@ std::string CheckCombination(const Options& o, const Given& given) {
   if (given("headless") && given("scale")) return both("scale", "headless");
   for (const char* mode : {"headless", "record"}) {
     if (given(mode) && given("screenshot-dir")) return both("screenshot-dir", mode);
+    if (given(mode) && given("present")) return both("present", mode);
   }
   for (const char* headless_only : {"audio", "dump-frames"}) {
     if (given(headless_only) && given("record")) return both(headless_only, "record");
@@ -292,6 +306,11 @@ std::string UsageText() {
          "                      (indexed, shown 4:3 by viewers that read their density),\n"
          "                      and velmora-DATE-NNN-4x3.png, 1600x1200 with each pixel\n"
          "                      a 5x6 block, 4:3 everywhere (web browsers too)\n"
+         "  --present HOW       how a display of another rate than 70 Hz shows the\n"
+         "                      show: exact (default: whole frames, those skipped or\n"
+         "                      repeated evenly spread), smooth (the two frames around\n"
+         "                      each refresh mixed by time) or as-made (each frame when\n"
+         "                      it is made, for variable refresh)\n"
          "  --export-song FILE  write the song module (D00) and exit\n"
          "  --cpu 8086|286|386  the processor class the machine reports (default 386)\n"
          "  --heap-kb N         free heap of the machine in KB (0 to 4096, default 550)\n"

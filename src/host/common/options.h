@@ -35,6 +35,10 @@ struct Options {
   bool fullscreen = false;
   int scale = 0;               // window scale; 0 = the largest that fits
   std::string screenshot_dir;  // where F12 saves; empty: the current folder
+  // How the window meets a display of another rate: whole frames picked per refresh, the two
+  // frames around each refresh mixed, or each frame presented as it is made.
+  enum class Present { kExact, kSmooth, kAsMade };
+  Present present = Present::kExact;
 };
 
 struct ParseResult {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/sdl/frame_history.h"
+
 namespace host {
 
 namespace {
@@ -103,6 +105,9 @@ bool PictureView::Create(SDL_Window* window, std::string& error) {
 }
 
 void PictureView::Destroy() {
+  if (second_ != nullptr) SDL_DestroyTexture(second_);
+  second_ = nullptr;
+  second_weight_ = 0;
   if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
   if (picture_ != nullptr) SDL_DestroyTexture(picture_);
   if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
@@ -113,25 +118,84 @@ void PictureView::Destroy() {
   has_picture_ = false;
 }
 
+void PictureView::Fill(SDL_Texture* texture, const uint8_t* pixels,
+                       const SurfacePainter::Dac& dac) {
+  void* texels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return;
+  const std::array<uint32_t, 256> colours = pc::Vga::ToArgbPalette(dac);
+  for (int y = 0; y < kPictureHeight; ++y) {
+    auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
+                                            static_cast<ptrdiff_t>(y) * pitch);
+    const uint8_t* in = pixels + static_cast<ptrdiff_t>(y) * kPictureWidth;
+    for (int x = 0; x < kPictureWidth; ++x) row[x] = colours[in[x]];
+  }
+  SDL_UnlockTexture(texture);
+}
+
 void PictureView::Show(const uint8_t* pixels, const SurfacePainter::Dac& dac) {
   if (window_ == nullptr) return;
   has_picture_ = true;
+  second_weight_ = 0;
   if (renderer_ == nullptr) {
     DrawCpu(pixels, &dac);
     return;
   }
-  void* texels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture_, nullptr, &texels, &pitch) == 0) {
-    const std::array<uint32_t, 256> colours = pc::Vga::ToArgbPalette(dac);
-    for (int y = 0; y < kPictureHeight; ++y) {
-      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
-                                              static_cast<ptrdiff_t>(y) * pitch);
-      const uint8_t* in = pixels + static_cast<ptrdiff_t>(y) * kPictureWidth;
-      for (int x = 0; x < kPictureWidth; ++x) row[x] = colours[in[x]];
-    }
-    SDL_UnlockTexture(picture_);
+  Fill(picture_, pixels, dac);
+  DrawGpu();
+}
+
+void PictureView::ShowMix(const Frame& first, const Frame& second, uint32_t weight) {
+  if (window_ == nullptr) return;
+  if (weight == 0) {
+    Show(first.pixels.data(), first.dac);
+    return;
   }
+  has_picture_ = true;
+  if (renderer_ == nullptr) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr || surface->w <= 0 || surface->h <= 0) return;
+    mixed_.resize(kPicturePixels);
+    MixPictures(first, second, weight, mixed_.data());
+    // The painter draws the mixed picture over the whole view; DrawCpu's own path would compare
+    // colour indexes, which a mix does not have.
+    if (surface != surface_ || painter_.width() != surface->w || painter_.height() != surface->h) {
+      painter_.Resize(surface->w, surface->h);
+      surface_ = surface;
+    }
+    const Uint32 format = surface->format->format;
+    const bool direct = (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+                        surface->pitch % 4 == 0;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    auto pitch = static_cast<size_t>(surface->pitch / 4);
+    uint32_t* image = static_cast<uint32_t*>(surface->pixels);
+    if (!direct) {
+      pitch = static_cast<size_t>(surface->w);
+      staging_.resize(pitch * static_cast<size_t>(surface->h));
+      image = staging_.data();
+    }
+    painter_.PaintColours(mixed_.data(), image, pitch);
+    if (!direct) {
+      SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_ARGB8888, staging_.data(),
+                        static_cast<int>(pitch * 4), format, surface->pixels, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+    return;
+  }
+  if (second_ == nullptr) {
+    second_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                kPictureWidth, kPictureHeight);
+    if (second_ == nullptr) {
+      Show(first.pixels.data(), first.dac);  // no mixing on this renderer: whole frames
+      return;
+    }
+    SDL_SetTextureBlendMode(second_, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(second_, SDL_ScaleModeNearest);
+  }
+  Fill(picture_, first.pixels.data(), first.dac);
+  Fill(second_, second.pixels.data(), second.dac);
+  second_weight_ = weight;
   DrawGpu();
 }
 
@@ -174,6 +238,7 @@ void PictureView::DrawGpu() {
     }
     if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
       SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+      DrawSecond(nullptr);
       SDL_SetRenderTarget(renderer_, nullptr);
       source = prescaled_;
     }
@@ -183,8 +248,16 @@ void PictureView::DrawGpu() {
   if (has_picture_) {
     const SDL_Rect target{view.x, view.y, view.width, view.height};
     SDL_RenderCopy(renderer_, source, nullptr, &target);
+    if (source == picture_) DrawSecond(&target);
   }
   SDL_RenderPresent(renderer_);
+}
+
+void PictureView::DrawSecond(const SDL_Rect* target) {
+  if (second_ == nullptr || second_weight_ == 0) return;
+  // The renderer mixes by the texture's opacity: 255 is all of it.
+  SDL_SetTextureAlphaMod(second_, static_cast<Uint8>(std::min<uint32_t>(second_weight_, 255)));
+  SDL_RenderCopy(renderer_, second_, nullptr, target);
 }
 
 void PictureView::DrawCpu(const uint8_t* pixels, const SurfacePainter::Dac* dac) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/sdl/frame_mailbox.h"
 #include "host/sdl/surface_painter.h"
 #include "host/sdl/view_geometry.h"
 
@@ -34,6 +35,9 @@ class PictureView {
   void Destroy();
 
   void Show(const uint8_t* pixels, const SurfacePainter::Dac& dac);
+  // Two pictures mixed, `weight` / 256 of the second (a refresh between two frames): on the GPU
+  // the second drawn over the first at that opacity, on the CPU mixed and then scaled.
+  void ShowMix(const Frame& first, const Frame& second, uint32_t weight);
   void Redraw();
   // Black, until the next picture.
   void Blank();
@@ -46,6 +50,9 @@ class PictureView {
 
  private:
   void DrawGpu();
+  // The later picture of a mix over what was drawn (into the current target, or at `target`).
+  void DrawSecond(const SDL_Rect* target);
+  static void Fill(SDL_Texture* texture, const uint8_t* pixels, const SurfacePainter::Dac& dac);
   // A new picture when `pixels` is given, else the last one again over the whole window.
   void DrawCpu(const uint8_t* pixels, const SurfacePainter::Dac* dac);
 
@@ -57,6 +64,8 @@ class PictureView {
   // GPU path.
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;
+  SDL_Texture* second_ = nullptr;     // the later picture of a mix, made at the first mix
+  uint32_t second_weight_ = 0;        // its share in the last picture shown, of 256
   SDL_Texture* prescaled_ = nullptr;  // null when the renderer cannot draw into textures
   Prescale prescale_;
   bool targets_ = false;
@@ -67,6 +76,7 @@ class PictureView {
   SDL_Surface* surface_ = nullptr;  // the surface painter_ drew into
   std::vector<uint32_t> staging_;   // for a window image that is not 32-bit xRGB
   std::vector<SDL_Rect> rects_;
+  std::vector<uint32_t> mixed_;  // two pictures mixed, 320x200
 };
 
 }  // namespace host

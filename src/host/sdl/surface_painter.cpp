@@ -73,6 +73,16 @@ void SurfacePainter::Compare(const uint8_t* pixels, const std::array<uint32_t, 2
   palette_ = palette;
 }
 
+const std::vector<ViewRect>& SurfacePainter::PaintColours(const uint32_t* argb, uint32_t* image,
+                                                          size_t pitch) {
+  rects_.clear();
+  if (!scaler_) return rects_;
+  scaler_->Scale(argb, image, pitch);
+  whole_ = true;
+  rects_.push_back({0, 0, scaler_->width(), scaler_->height()});
+  return rects_;
+}
+
 const std::vector<ViewRect>& SurfacePainter::Paint(const uint8_t* pixels, const Dac& dac,
                                                    uint32_t* image, size_t pitch) {
   // The colours are worked out again only when the DAC changed.

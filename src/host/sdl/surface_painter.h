@@ -38,6 +38,9 @@ class SurfacePainter {
                                      size_t pitch);
   // Draws the last picture again over all of the image (black before the first).
   const std::vector<ViewRect>& Repaint(uint32_t* image, size_t pitch);
+  // Draws a picture already in colour (kPicturePixels of 0xFFRRGGBB, e.g. two frames mixed)
+  // over all of the image; the next Paint draws all of it again.
+  const std::vector<ViewRect>& PaintColours(const uint32_t* argb, uint32_t* image, size_t pitch);
 
   int width() const { return scaler_ ? scaler_->width() : 0; }
   int height() const { return scaler_ ? scaler_->height() : 0; }

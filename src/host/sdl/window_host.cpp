@@ -201,7 +201,13 @@ int WindowHost::Run(const Program& program) {
   window_ = nullptr;
   SDL_Quit();
   if (print_stats_) {
-    const std::string drawing = renderer_name_ + (vsync_ ? ", in step with the monitor" : "");
+    std::string drawing = renderer_name_ + (vsync_ ? ", in step with the monitor" : "");
+    if (cadence_) {
+      const bool smooth = options_.present == Options::Present::kSmooth;
+      drawing += std::string(smooth ? ", frames mixed" : ", frames picked") +
+                 " for each refresh of " +
+                 (refresh_hz_ > 0 ? std::to_string(refresh_hz_) + " Hz" : "the display");
+    }
     std::fputs(stats_.Report(sound_ ? &audio_ : nullptr, drawing).c_str(), stderr);
   }
   return exit_code_;
@@ -250,6 +256,18 @@ bool WindowHost::OpenWindow() {
   wait_.Attach(window_);
   renderer_name_ = view_.renderer_name();
   vsync_ = view_.vsync();
+  SDL_DisplayMode mode{};
+  refresh_hz_ = SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0;
+  // A display that follows the show (70 Hz, or a variable rate that SDL reports as its top)
+  // shows each frame as it comes; so does one that does not wait for its refresh, whose moment
+  // the window cannot know (unless the frames are to be mixed).
+  const bool fixed_other_rate = refresh_hz_ > 0 && (refresh_hz_ < 69 || refresh_hz_ > 71);
+  const bool smooth = options_.present == Options::Present::kSmooth;
+  const bool exact = options_.present == Options::Present::kExact;
+  if (smooth || (exact && vsync_ && fixed_other_rate)) {
+    cadence_.emplace(refresh_hz_,
+                     smooth ? RefreshCadence::Mode::kSmooth : RefreshCadence::Mode::kExact);
+  }
   if (fullscreen_) SDL_ShowCursor(SDL_DISABLE);
   return true;
 }
@@ -267,6 +285,9 @@ void WindowHost::Notify(UserCode code) {
 void WindowHost::Retrace(int64_t number, const pc::Vga& vga) {
   if (vga.mode() != kGraphicsMode) return;
   stats_.Retrace(number, pc::Vga::RetraceStart(number - 1), clock_.WallNow());
+  // By the retrace's index from 0 (`number` counts the retraces started), as the cadence
+  // names frames.
+  if (cadence_) history_.Write(number - 1, vga.video_memory(), vga.dac());
   Frame& frame = mailbox_.back();
   frame.retrace = number;
   // Video memory as it is and the DAC: the window thread does the rest.
@@ -302,18 +323,25 @@ void WindowHost::Woke(pc::Nanoseconds now) {
 
 // --- the window thread -------------------------------------------------------------------
 
+void WindowHost::ExpireTitleNote(int* wait_ms) {
+  if (title_note_until_ == 0) return;
+  const uint64_t now = SDL_GetTicks64();
+  if (now >= title_note_until_) {
+    SDL_SetWindowTitle(window_, kTitle);
+    title_note_until_ = 0;
+  } else if (wait_ms != nullptr) {
+    *wait_ms = static_cast<int>(std::min<uint64_t>(title_note_until_ - now, kLongestWaitMs));
+  }
+}
+
 void WindowHost::EventLoop() {
+  if (cadence_) {
+    RefreshLoop();
+    return;
+  }
   while (!main_line_done_.load()) {
     int wait_ms = kLongestWaitMs;
-    if (title_note_until_ != 0) {
-      const uint64_t now = SDL_GetTicks64();
-      if (now >= title_note_until_) {
-        SDL_SetWindowTitle(window_, kTitle);
-        title_note_until_ = 0;
-      } else {
-        wait_ms = static_cast<int>(std::min<uint64_t>(title_note_until_ - now, kLongestWaitMs));
-      }
-    }
+    ExpireTitleNote(&wait_ms);
     SDL_Event event;
     if (!wait_.Next(&event, wait_ms)) continue;
     Handle(event);
@@ -326,6 +354,51 @@ void WindowHost::EventLoop() {
         stats_.Presented();
         if (on_present) on_present(*frame);
       }
+    }
+  }
+}
+
+void WindowHost::RefreshLoop() {
+  using Clock = std::chrono::steady_clock;
+  const auto period =
+      std::chrono::nanoseconds(1'000'000'000 / (refresh_hz_ > 0 ? refresh_hz_ : 60));
+  auto next = Clock::now();
+  int64_t shown_frame = -1;
+  uint32_t shown_weight = 0;
+  while (!main_line_done_.load()) {
+    ExpireTitleNote(nullptr);
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) Handle(event);
+    keys_.Flush([this](const HostAction& a) { Act(a); });
+    if (frame_waiting_) {
+      frame_waiting_ = false;
+      mailbox_.Take();  // the newest, for screenshots
+    }
+    if (shown_.load()) {
+      // The picture drawn now is shown at the next refresh; the cadence's lag covers that.
+      const RefreshCadence::Choice choice = cadence_->At(clock_.WallNow());
+      const bool same = choice.frame == shown_frame && choice.weight == shown_weight;
+      if (!same && history_.Read(choice.frame, first_)) {
+        if (choice.weight != 0 && history_.Read(choice.frame + 1, second_) &&
+            second_.retrace == choice.frame + 1) {
+          view_.ShowMix(first_, second_, choice.weight);
+        } else {
+          view_.Show(first_.pixels.data(), first_.dac);
+        }
+        shown_frame = choice.frame;
+        shown_weight = choice.weight;
+        stats_.Presented();
+        if (on_present) on_present(first_);
+      }
+    }
+    // A present in step with the monitor has waited for the refresh; otherwise (the CPU's
+    // image, an unchanged picture, a driver that does not wait) the thread sleeps until it.
+    next += period;
+    const auto now = Clock::now();
+    if (next > now + period / 2 || (!vsync_ && next > now)) {
+      std::this_thread::sleep_until(next);
+    } else if (now - next > 4 * period) {
+      next = now;  // the thread was held up: count from here
     }
   }
 }

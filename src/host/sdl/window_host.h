@@ -30,10 +30,12 @@
 #include "host/common/program.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/event_wait.h"
+#include "host/sdl/frame_history.h"
 #include "host/sdl/frame_mailbox.h"
 #include "host/sdl/key_translator.h"
 #include "host/sdl/pacing_stats.h"
 #include "host/sdl/picture_view.h"
+#include "host/sdl/refresh_cadence.h"
 #include "host/sdl/wall_clock.h"
 #include "pc/machine.h"
 
@@ -83,6 +85,9 @@ class WindowHost : private pc::Monitor {
 
   bool OpenWindow();
   void EventLoop();
+  // The window thread when it picks the frame for each refresh itself (see RefreshCadence).
+  void RefreshLoop();
+  void ExpireTitleNote(int* wait_ms);
   void Handle(const SDL_Event& event);
   void Act(const HostAction& action);
   void TakeScreenshot();
@@ -112,6 +117,13 @@ class WindowHost : private pc::Monitor {
   std::string renderer_name_;
   bool vsync_ = false;
   Uint32 event_type_ = 0;
+
+  // A display of fixed rate other than the show's that waits for its refresh, or a smooth
+  // presentation: each refresh picks its frames from the history.
+  std::optional<RefreshCadence> cadence_;
+  int refresh_hz_ = 0;
+  FrameHistory history_;  // written by the main line only when cadence_ is set
+  Frame first_, second_;  // window thread: the frames of the refresh being drawn
 
   AudioOutput audio_;
   WallClock clock_;

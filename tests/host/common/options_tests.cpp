@@ -44,6 +44,11 @@ TEST(Options, GoodCommandLines) {
   r = host::ParseOptions({"--screenshot-dir", "shots", "--scale=2"});
   ASSERT_EQ(r.error, "");
   EXPECT_EQ(r.options.screenshot_dir, "shots");
+  using Present = host::Options::Present;
+  EXPECT_EQ(r.options.present, Present::kExact);
+  EXPECT_EQ(host::ParseOptions({"--present", "smooth"}).options.present, Present::kSmooth);
+  EXPECT_EQ(host::ParseOptions({"--present=as-made"}).options.present, Present::kAsMade);
+  EXPECT_EQ(host::ParseOptions({"--present=exact"}).options.present, Present::kExact);
   // The short forms GNU programs take.
   EXPECT_TRUE(host::ParseOptions({"-V"}).options.version);
   EXPECT_TRUE(host::ParseOptions({"-h"}).options.help);
@@ -105,6 +110,9 @@ TEST(Options, BadCommandLinesNameTheOptions) {
       {{"--headless", "--frames", "5", "--screenshot-dir", "d"},
        {"--screenshot-dir", "--headless"}},
       {{"--record", "r.mp4", "--screenshot-dir", "d"}, {"--screenshot-dir", "--record"}},
+      {{"--present", "blend"}, {"--present", "exact, smooth or as-made"}},
+      {{"--headless", "--frames", "5", "--present", "smooth"}, {"--present", "--headless"}},
+      {{"--record", "r.mp4", "--present", "exact"}, {"--present", "--record"}},
       {{"-v"}, {"'-v'"}},
       {{"--record", "r.mp4", "--audio", "a.wav"}, {"--audio", "--record"}},
       {{"--record", "r.mp4", "--dump-frames", "d"}, {"--dump-frames", "--record"}},
