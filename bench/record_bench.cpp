@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/common/picture.h"
 #include "host/common/scaler.h"
 #include "host/record/yuv.h"
 #include "support/monitor_picture.h"
@@ -14,10 +15,12 @@
 namespace {
 
 // Stripes of all 256 colours, so that every row and column boundary mixes two colours.
-std::vector<uint8_t> Picture() {
-  std::vector<uint8_t> pixels(64000);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i / 320 + i % 320);
-  return pixels;
+host::Picture Stripes() {
+  host::Picture picture;
+  for (size_t i = 0; i < picture.pixels.size(); ++i) {
+    picture.pixels[i] = static_cast<uint8_t>(i / 320 + i % 320);
+  }
+  return picture;
 }
 
 std::array<pc::Rgb6, 256> Ramp() {
@@ -32,11 +35,11 @@ std::array<pc::Rgb6, 256> Ramp() {
 void BM_Yuv420Frame(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   host::Yuv420Scaler scaler(320 * scale, 240 * scale);
-  const auto pixels = Picture();
-  const auto dac = Ramp();
+  host::Picture picture = Stripes();
+  picture.dac = Ramp();
   std::vector<uint8_t> out(scaler.frame_bytes());
   for (auto _ : state) {
-    scaler.Scale(pixels.data(), dac, out.data());
+    scaler.Scale(picture, out.data());
     benchmark::DoNotOptimize(out.data());
   }
 }
@@ -45,9 +48,8 @@ BENCHMARK(BM_Yuv420Frame)->Arg(1)->Arg(2)->Arg(4);
 void BM_ScaleRgb(benchmark::State& state) {
   const int scale = static_cast<int>(state.range(0));
   host::Scaler scaler(320 * scale, 240 * scale);
-  const auto pixels = Picture();
-  const auto dac = Ramp();
-  const std::vector<uint32_t> argb = testing_support::MonitorPicture(pixels.data(), dac);
+  const host::Picture picture = Stripes();
+  const std::vector<uint32_t> argb = testing_support::MonitorPicture(picture.pixels.data(), Ramp());
   std::vector<uint32_t> out(scaler.pixel_count());
   for (auto _ : state) {
     scaler.Scale(argb.data(), out.data());

@@ -21,22 +21,16 @@ namespace {
 constexpr int kWidth = 960;
 constexpr int kHeight = 720;
 
-struct ShownFrame {
-  std::vector<uint8_t> pixels;
-  std::array<pc::Rgb6, 256> dac;
-};
-
-const std::vector<ShownFrame>& Show() {
-  static const std::vector<ShownFrame> frames = [] {
-    std::vector<ShownFrame> shown;
+const std::vector<host::Picture>& Show() {
+  static const std::vector<host::Picture> frames = [] {
+    std::vector<host::Picture> shown;
     pc::MachineConfig config;
     config.sound = false;
     host::HeadlessSession session(config);
     // The logo comes down over the first 300 frames.
     session.on_retrace = [&shown](int64_t n, const pc::Vga& vga) {
       if (vga.mode() != 0x13 || n <= 300) return;
-      shown.push_back(
-          {std::vector<uint8_t>(vga.video_memory(), vga.video_memory() + 64000), vga.dac()});
+      shown.emplace_back().Capture(vga);
     };
     session.KeyDuringFrame(800);
     session.Run([](pc::Machine& m) { driver::Intro(m).Main(); });
@@ -60,9 +54,9 @@ void BM_WindowFrame(benchmark::State& state) {
   double area = 0, rects = 0;
   for (auto _ : state) {
     for (size_t i = 0; i < frames.size(); ++i) {
-      const ShownFrame& f = frames[i];
+      const host::Picture& f = frames[i];
       const auto t0 = Clock::now();
-      const auto& changed = painter.Paint(f.pixels.data(), f.dac, image.data(), kWidth);
+      const auto& changed = painter.Paint(f, image.data(), kWidth);
       const auto t1 = Clock::now();
       handed_on[i] = changed;
       const auto t2 = Clock::now();
@@ -105,7 +99,7 @@ void BM_WindowFrameWhole(benchmark::State& state) {
   std::vector<uint32_t> argb(64000), last(64000), image(scaler.pixel_count());
   size_t next = 0;
   for (auto _ : state) {
-    const ShownFrame& f = frames[next];
+    const host::Picture& f = frames[next];
     next = (next + 1) % frames.size();
     const auto colours = pc::Vga::ToArgbPalette(f.dac);
     for (size_t i = 0; i < argb.size(); ++i) argb[i] = colours[f.pixels[i]];

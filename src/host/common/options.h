@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/common/look.h"
 #include "pc/runtime.h"
 
 namespace host {
@@ -34,6 +35,7 @@ struct Options {
   int record_fps = 0;             // recording frame rate: 60, or 0 for the VGA's own 70.086
   bool fullscreen = false;
   int scale = 0;               // window scale; 0 = the largest that fits
+  Look look = Look::kSharp;    // the picture on the window and in a recording
   std::string screenshot_dir;  // where F12 saves; empty: the current folder
   // How the window meets a display of another rate: whole frames picked per refresh, the two
   // frames around each refresh mixed, or each frame presented as it is made.

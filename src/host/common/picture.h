@@ -2,8 +2,12 @@
 // a monitor that shows it at 4:3 (each pixel 1.2 times as tall as it is wide).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "pc/vga.h"
 
 namespace host {
 
@@ -16,5 +20,21 @@ inline constexpr int kAspectWidth = 4;
 inline constexpr int kAspectHeight = 3;
 // The height of the picture at 4:3 when it is kPictureWidth wide: 240.
 inline constexpr int kAspectPictureHeight = kPictureWidth * kAspectHeight / kAspectWidth;
+
+// The 256 colours of the DAC, 6 bits a component.
+using Dac = std::array<pc::Rgb6, 256>;
+
+// A captured picture: video memory as a retrace showed it and the DAC it was seen through,
+// which is all a host needs to show, scale or save it later, on any thread.
+struct Picture {
+  std::array<uint8_t, kPicturePixels> pixels{};
+  Dac dac{};
+
+  // Takes the picture the VGA shows now.
+  void Capture(const pc::Vga& vga) {
+    std::copy_n(vga.video_memory(), pixels.size(), pixels.begin());
+    dac = vga.dac();
+  }
+};
 
 }  // namespace host

@@ -6,31 +6,26 @@
 
 namespace host {
 
-// The picture of one retrace as the monitor shows it: video memory through the DAC.
-struct PictureFeed::Picture {
-  std::array<uint8_t, kPicturePixels> pixels{};
-  std::array<pc::Rgb6, 256> dac{};
-  int64_t copies = 0;  // frames it stays on the screen
+// The picture of one retrace, and how many frames it stays on the screen.
+struct PictureFeed::Shown : Picture {
+  int64_t copies = 0;
 };
 
-PictureFeed::PictureFeed(FfmpegPipe& encoder, int width, int height)
+PictureFeed::PictureFeed(FfmpegPipe& encoder, int width, int height, Look look)
     : encoder_(encoder),
-      scaler_(width, height),
+      scaler_(width, height, look),
       frame_(scaler_.frame_bytes()),
-      held_(std::make_unique<Picture>()) {}
+      held_(std::make_unique<Shown>()) {}
 
 PictureFeed::~PictureFeed() = default;
 
-void PictureFeed::Hold(const pc::Vga& vga) {
-  std::copy_n(vga.video_memory(), held_->pixels.size(), held_->pixels.begin());
-  held_->dac = vga.dac();
-}
+void PictureFeed::Hold(const pc::Vga& vga) { held_->Capture(vga); }
 
 void PictureFeed::Commit(int64_t copies) {
   held_->copies = copies;
   waiting_.push_back(std::move(held_));
   if (spare_.empty()) {
-    held_ = std::make_unique<Picture>();
+    held_ = std::make_unique<Shown>();
   } else {
     held_ = std::move(spare_.back());
     spare_.pop_back();
@@ -45,9 +40,9 @@ bool PictureFeed::Feed(bool all) {
       if (!encoder_.picture_done()) return true;
     }
     if (waiting_.empty()) return encoder_.Pump(false);
-    Picture& next = *waiting_.front();
+    Shown& next = *waiting_.front();
     if (!front_scaled_) {
-      scaler_.Scale(next.pixels.data(), next.dac, frame_.data());
+      scaler_.Scale(next, frame_.data());
       front_scaled_ = true;
     }
     encoder_.SendPicture(frame_.data(), frame_.size());

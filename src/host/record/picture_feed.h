@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "host/common/look.h"
 #include "host/record/ffmpeg_pipe.h"
 #include "host/record/yuv.h"
 #include "pc/vga.h"
@@ -24,7 +25,7 @@ class PictureFeed {
  public:
   static constexpr size_t kMaxWaiting = 512;  // 7 s of show, 33 MB
 
-  PictureFeed(FfmpegPipe& encoder, int width, int height);
+  PictureFeed(FfmpegPipe& encoder, int width, int height, Look look = Look::kSharp);
   ~PictureFeed();
 
   void Hold(const pc::Vga& vga);
@@ -38,15 +39,15 @@ class PictureFeed {
   std::function<void(int64_t frames_sent)> on_sent;
 
  private:
-  struct Picture;
+  struct Shown;
 
   FfmpegPipe& encoder_;
   Yuv420Scaler scaler_;
   std::vector<uint8_t> frame_;  // the front picture, in ffmpeg's hands until written
   bool front_scaled_ = false;
-  std::unique_ptr<Picture> held_;
-  std::deque<std::unique_ptr<Picture>> waiting_;
-  std::vector<std::unique_ptr<Picture>> spare_;
+  std::unique_ptr<Shown> held_;
+  std::deque<std::unique_ptr<Shown>> waiting_;
+  std::vector<std::unique_ptr<Shown>> spare_;
   int64_t frames_sent_ = 0;
 };
 

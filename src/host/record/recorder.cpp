@@ -109,7 +109,7 @@ int RunRecord(const Options& options, const Program& program) {
   }
   encoder.set_stop_check([] { return StopSignals::Caught() != 0; });
   ProgressLine progress(path, expected_frames);
-  ShowCapture capture(session, encoder, width, height, progress);
+  ShowCapture capture(session, encoder, width, height, options.look, progress);
   // A register log that cannot be written ends the show early, as a key does.
   bool log_failed = false;
   session.on_wake = [&](pc::Machine& machine) {

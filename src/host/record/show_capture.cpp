@@ -9,10 +9,10 @@
 namespace host {
 
 ShowCapture::ShowCapture(HeadlessSession& session, FfmpegPipe& encoder, int width, int height,
-                         ProgressLine& progress)
+                         Look look, ProgressLine& progress)
     : session_(session),
       encoder_(encoder),
-      feed_(encoder, width, height),
+      feed_(encoder, width, height, look),
       progress_(progress),
       sample_rate_(session.machine().config().sample_rate),
       fade_(sample_rate_) {

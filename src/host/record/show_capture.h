@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/common/end_fade.h"
+#include "host/common/look.h"
 #include "host/headless/session.h"
 #include "host/record/ffmpeg_pipe.h"
 #include "host/record/picture_feed.h"
@@ -20,7 +21,7 @@ namespace host {
 
 class ShowCapture {
  public:
-  ShowCapture(HeadlessSession& session, FfmpegPipe& encoder, int width, int height,
+  ShowCapture(HeadlessSession& session, FfmpegPipe& encoder, int width, int height, Look look,
               ProgressLine& progress);
   ShowCapture(const ShowCapture&) = delete;
   ShowCapture& operator=(const ShowCapture&) = delete;

@@ -27,20 +27,21 @@ YCbCr ToYCbCr(uint32_t argb) {
           Mix(128, kCrR, kCrG, kCrB, r, g, b)};
 }
 
-Yuv420Scaler::Yuv420Scaler(int width, int height)
-    : luma_(width, height), chroma_(width / 2, height / 2) {
+Yuv420Scaler::Yuv420Scaler(int width, int height, Look look)
+    : look_(look), luma_(width, height), chroma_(width / 2, height / 2) {
   // Bars would fall on different columns in the full and the half planes.
   if (width % 2 != 0 || height % 2 != 0 || width * 3 != height * 4) {
     throw std::invalid_argument("video frames are 4:3 with even sizes");
   }
 }
 
-void Yuv420Scaler::Scale(const uint8_t* pixels, const std::array<pc::Rgb6, 256>& dac,
-                         uint8_t* out) {
+void Yuv420Scaler::Scale(const Picture& picture, uint8_t* out) {
   std::array<YCbCr, 256> colours;
-  for (size_t i = 0; i < colours.size(); ++i) colours[i] = ToYCbCr(pc::Vga::ToArgb(dac[i]));
+  for (size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = ToYCbCr(pc::Vga::ToArgb(picture.dac[i]));
+  }
   for (size_t i = 0; i < y_.size(); ++i) {
-    const YCbCr& c = colours[pixels[i]];
+    const YCbCr& c = colours[picture.pixels[i]];
     y_[i] = c.y;
     cb_[i] = c.cb;
     cr_[i] = c.cr;
@@ -49,9 +50,13 @@ void Yuv420Scaler::Scale(const uint8_t* pixels, const std::array<pc::Rgb6, 256>&
   const size_t luma_bytes = luma_.pixel_count();
   const size_t chroma_bytes = chroma_.pixel_count();
   const auto chroma_stride = static_cast<size_t>(chroma_.width());
-  luma_.ScalePlane(y_.data(), out, static_cast<size_t>(luma_.width()), black.y);
-  chroma_.ScalePlane(cb_.data(), out + luma_bytes, chroma_stride, black.cb);
-  chroma_.ScalePlane(cr_.data(), out + luma_bytes + chroma_bytes, chroma_stride, black.cr);
+  switch (look_) {
+    case Look::kSharp:
+      luma_.ScalePlane(y_.data(), out, static_cast<size_t>(luma_.width()), black.y);
+      chroma_.ScalePlane(cb_.data(), out + luma_bytes, chroma_stride, black.cb);
+      chroma_.ScalePlane(cr_.data(), out + luma_bytes + chroma_bytes, chroma_stride, black.cr);
+      break;
+  }
 }
 
 }  // namespace host

@@ -11,14 +11,12 @@
 #include <mutex>
 
 #include "host/common/picture.h"
-#include "pc/vga.h"
 
 namespace host {
 
-struct Frame {
-  int64_t retrace = 0;                           // the retrace whose start showed this picture
-  std::array<uint8_t, kPicturePixels> pixels{};  // video memory as it was
-  std::array<pc::Rgb6, 256> dac{};               // and the colours it showed through
+// A picture and the retrace whose start showed it.
+struct Frame : Picture {
+  int64_t retrace = 0;
 };
 
 class FrameMailbox {

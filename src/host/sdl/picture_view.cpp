@@ -52,9 +52,12 @@ bool XServerWithoutGpu(SDL_Window* window) {
 
 }  // namespace
 
-bool PictureView::Create(SDL_Window* window, std::string& error) {
+bool PictureView::Create(SDL_Window* window, Look look, std::string& error) {
   Destroy();
   window_ = window;
+  look_ = look;
+  painter_ = SurfacePainter(look);
+  surface_ = nullptr;
   const char* asked = std::getenv("SDL_RENDER_DRIVER");
   const bool choose = asked == nullptr || *asked == '\0';
   // Presenting waits for the monitor's refresh where it can, on the window's thread only: the
@@ -118,37 +121,36 @@ void PictureView::Destroy() {
   has_picture_ = false;
 }
 
-void PictureView::Fill(SDL_Texture* texture, const uint8_t* pixels,
-                       const SurfacePainter::Dac& dac) {
+void PictureView::Fill(SDL_Texture* texture, const Picture& picture) {
   void* texels = nullptr;
   int pitch = 0;
   if (SDL_LockTexture(texture, nullptr, &texels, &pitch) != 0) return;
-  const std::array<uint32_t, 256> colours = pc::Vga::ToArgbPalette(dac);
+  const std::array<uint32_t, 256> colours = pc::Vga::ToArgbPalette(picture.dac);
   for (int y = 0; y < kPictureHeight; ++y) {
     auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(texels) +
                                             static_cast<ptrdiff_t>(y) * pitch);
-    const uint8_t* in = pixels + static_cast<ptrdiff_t>(y) * kPictureWidth;
+    const uint8_t* in = picture.pixels.data() + static_cast<ptrdiff_t>(y) * kPictureWidth;
     for (int x = 0; x < kPictureWidth; ++x) row[x] = colours[in[x]];
   }
   SDL_UnlockTexture(texture);
 }
 
-void PictureView::Show(const uint8_t* pixels, const SurfacePainter::Dac& dac) {
+void PictureView::Show(const Picture& picture) {
   if (window_ == nullptr) return;
   has_picture_ = true;
   second_weight_ = 0;
   if (renderer_ == nullptr) {
-    DrawCpu(pixels, &dac);
+    DrawCpu(&picture);
     return;
   }
-  Fill(picture_, pixels, dac);
+  Fill(picture_, picture);
   DrawGpu();
 }
 
 void PictureView::ShowMix(const Frame& first, const Frame& second, uint32_t weight) {
   if (window_ == nullptr) return;
   if (weight == 0) {
-    Show(first.pixels.data(), first.dac);
+    Show(first);
     return;
   }
   has_picture_ = true;
@@ -187,14 +189,14 @@ void PictureView::ShowMix(const Frame& first, const Frame& second, uint32_t weig
     second_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                 kPictureWidth, kPictureHeight);
     if (second_ == nullptr) {
-      Show(first.pixels.data(), first.dac);  // no mixing on this renderer: whole frames
+      Show(first);  // no mixing on this renderer: whole frames
       return;
     }
     SDL_SetTextureBlendMode(second_, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(second_, SDL_ScaleModeNearest);
   }
-  Fill(picture_, first.pixels.data(), first.dac);
-  Fill(second_, second.pixels.data(), second.dac);
+  Fill(picture_, first);
+  Fill(second_, second);
   second_weight_ = weight;
   DrawGpu();
 }
@@ -204,7 +206,7 @@ void PictureView::Redraw() {
   if (renderer_ != nullptr) {
     DrawGpu();
   } else {
-    DrawCpu(nullptr, nullptr);
+    DrawCpu(nullptr);
   }
 }
 
@@ -219,29 +221,35 @@ void PictureView::Reset() {
   Redraw();
 }
 
+SDL_Texture* PictureView::Prescaled(const ViewRect& view) {
+  const Prescale k = PrescaleFor(view.width, view.height, max_texture_);
+  if (prescaled_ == nullptr || !(k == prescale_)) {
+    if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
+    prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                   kPictureWidth * k.x, kPictureHeight * k.y);
+    prescale_ = k;
+    if (prescaled_ != nullptr) {
+      SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
+      SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
+    }
+  }
+  if (prescaled_ == nullptr || SDL_SetRenderTarget(renderer_, prescaled_) != 0) return picture_;
+  SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+  DrawSecond(nullptr);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  return prescaled_;
+}
+
 void PictureView::DrawGpu() {
   int width = 0, height = 0;
   SDL_GetRendererOutputSize(renderer_, &width, &height);
   const ViewRect view = AspectFit(width, height);
   SDL_Texture* source = picture_;
-  if (has_picture_ && targets_ && view.width > 0) {
-    const Prescale k = PrescaleFor(view.width, view.height, max_texture_);
-    if (prescaled_ == nullptr || !(k == prescale_)) {
-      if (prescaled_ != nullptr) SDL_DestroyTexture(prescaled_);
-      prescaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                     kPictureWidth * k.x, kPictureHeight * k.y);
-      prescale_ = k;
-      if (prescaled_ != nullptr) {
-        SDL_SetTextureBlendMode(prescaled_, SDL_BLENDMODE_NONE);
-        SDL_SetTextureScaleMode(prescaled_, SDL_ScaleModeLinear);
-      }
-    }
-    if (prescaled_ != nullptr && SDL_SetRenderTarget(renderer_, prescaled_) == 0) {
-      SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
-      DrawSecond(nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      source = prescaled_;
-    }
+  switch (look_) {
+    case Look::kSharp:
+      // Nearest-neighbour into whole multiples of the picture, then a linear reduction.
+      if (has_picture_ && targets_ && view.width > 0) source = Prescaled(view);
+      break;
   }
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
@@ -260,7 +268,7 @@ void PictureView::DrawSecond(const SDL_Rect* target) {
   SDL_RenderCopy(renderer_, second_, nullptr, target);
 }
 
-void PictureView::DrawCpu(const uint8_t* pixels, const SurfacePainter::Dac* dac) {
+void PictureView::DrawCpu(const Picture* picture) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);  // a new one after a resize
   if (surface == nullptr) return;
   if (surface->w <= 0 || surface->h <= 0) return;
@@ -285,8 +293,8 @@ void PictureView::DrawCpu(const uint8_t* pixels, const SurfacePainter::Dac* dac)
       staging_.resize(pitch * static_cast<size_t>(surface->h));
       image = staging_.data();
     }
-    const std::vector<ViewRect>& changed = pixels != nullptr
-                                               ? painter_.Paint(pixels, *dac, image, pitch)
+    const std::vector<ViewRect>& changed = picture != nullptr
+                                               ? painter_.Paint(*picture, image, pitch)
                                                : painter_.Repaint(image, pitch);
     for (const ViewRect& r : changed) {
       if (!direct) {

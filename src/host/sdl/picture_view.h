@@ -1,7 +1,7 @@
-// Draws the 320x200 picture into the window: 4:3, centred, black bars, sharp.
+// Draws the 320x200 picture into the window: 4:3, centred, black bars, in its look.
 //   host::PictureView view;
-//   if (!view.Create(window, error)) ...;
-//   view.Show(pixels, dac);  // a new picture (320x200 colour indexes and the DAC): drawn, shown
+//   if (!view.Create(window, host::Look::kSharp, error)) ...;
+//   view.Show(picture);      // a new picture: drawn, shown
 //   view.Redraw();           // the same picture again, e.g. after the window changed size
 // With a GPU: the picture through the DAC into a texture, nearest-neighbour into a texture of
 // whole multiples of the picture at least as large as the view, then a linear reduction into
@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "host/common/look.h"
+#include "host/common/picture.h"
 #include "host/sdl/frame_mailbox.h"
 #include "host/sdl/surface_painter.h"
 #include "host/sdl/view_geometry.h"
@@ -31,10 +33,10 @@ class PictureView {
   PictureView(const PictureView&) = delete;
   PictureView& operator=(const PictureView&) = delete;
 
-  bool Create(SDL_Window* window, std::string& error);
+  bool Create(SDL_Window* window, Look look, std::string& error);
   void Destroy();
 
-  void Show(const uint8_t* pixels, const SurfacePainter::Dac& dac);
+  void Show(const Picture& picture);
   // Two pictures mixed, `weight` / 256 of the second (a refresh between two frames): on the GPU
   // the second drawn over the first at that opacity, on the CPU mixed and then scaled.
   void ShowMix(const Frame& first, const Frame& second, uint32_t weight);
@@ -52,11 +54,16 @@ class PictureView {
   void DrawGpu();
   // The later picture of a mix over what was drawn (into the current target, or at `target`).
   void DrawSecond(const SDL_Rect* target);
-  static void Fill(SDL_Texture* texture, const uint8_t* pixels, const SurfacePainter::Dac& dac);
-  // A new picture when `pixels` is given, else the last one again over the whole window.
-  void DrawCpu(const uint8_t* pixels, const SurfacePainter::Dac* dac);
+  static void Fill(SDL_Texture* texture, const Picture& picture);
+  // The picture in whole multiples at least as large as the view (nearest-neighbour), drawn
+  // with linear filtering, the later picture of a mix over it; the picture itself where the
+  // renderer cannot.
+  SDL_Texture* Prescaled(const ViewRect& view);
+  // A new picture when one is given, else the last one again over the whole window.
+  void DrawCpu(const Picture* picture);
 
   SDL_Window* window_ = nullptr;
+  Look look_ = Look::kSharp;
   bool has_picture_ = false;
   bool vsync_ = false;
   std::string renderer_name_;

@@ -24,7 +24,11 @@ Interval Hull(const Interval& a, const Interval& b) {
 }  // namespace
 
 void SurfacePainter::Resize(int width, int height) {
-  scaler_.emplace(width, height);
+  switch (look_) {
+    case Look::kSharp:
+      scaler_.emplace(width, height);
+      break;
+  }
   whole_ = true;
 }
 
@@ -34,7 +38,7 @@ void SurfacePainter::Compare(const uint8_t* pixels, const std::array<uint32_t, 2
   const bool same_colours = palette == palette_;
   for (size_t y = 0; y < kPictureHeight; ++y) {
     const uint8_t* now = pixels + y * kWidth;
-    const uint8_t* before = pixels_.data() + y * kWidth;
+    const uint8_t* before = last_.pixels.data() + y * kWidth;
     Changes& changes = changed_[y] = {};
     if (same_colours) {
       // The usual case: the show sets its palette once, so only changed indexes change colour;
@@ -69,7 +73,7 @@ void SurfacePainter::Compare(const uint8_t* pixels, const std::array<uint32_t, 2
       changes.columns = Hull(changes.columns, {8 * group + first, 8 * group + last + 1});
     }
   }
-  std::memcpy(pixels_.data(), pixels, pixels_.size());
+  std::memcpy(last_.pixels.data(), pixels, last_.pixels.size());
   palette_ = palette;
 }
 
@@ -83,16 +87,17 @@ const std::vector<ViewRect>& SurfacePainter::PaintColours(const uint32_t* argb, 
   return rects_;
 }
 
-const std::vector<ViewRect>& SurfacePainter::Paint(const uint8_t* pixels, const Dac& dac,
-                                                   uint32_t* image, size_t pitch) {
+const std::vector<ViewRect>& SurfacePainter::Paint(const Picture& picture, uint32_t* image,
+                                                   size_t pitch) {
   // The colours are worked out again only when the DAC changed.
-  const std::array<uint32_t, 256> palette = dac == dac_ ? palette_ : pc::Vga::ToArgbPalette(dac);
-  dac_ = dac;
+  const std::array<uint32_t, 256> palette =
+      picture.dac == last_.dac ? palette_ : pc::Vga::ToArgbPalette(picture.dac);
+  last_.dac = picture.dac;
   if (whole_) {
-    std::memcpy(pixels_.data(), pixels, pixels_.size());
+    last_.pixels = picture.pixels;
     palette_ = palette;
   } else {
-    Compare(pixels, palette);
+    Compare(picture.pixels.data(), palette);
   }
   return Draw(image, pitch);
 }
@@ -110,7 +115,7 @@ const std::vector<ViewRect>& SurfacePainter::Draw(uint32_t* image, size_t pitch)
   if (whole_) {
     whole_ = false;
     for (int row = 0; row < height; ++row) {
-      scaler_->ScaleRow(pixels_.data(), palette_.data(), row, 0, width,
+      scaler_->ScaleRow(last_.pixels.data(), palette_.data(), row, 0, width,
                         image + static_cast<size_t>(row) * pitch);
     }
     rects_.push_back({0, 0, width, height});
@@ -146,7 +151,8 @@ const std::vector<ViewRect>& SurfacePainter::Draw(uint32_t* image, size_t pitch)
         std::memcpy(line + columns.begin, line - pitch + columns.begin,
                     static_cast<size_t>(columns.end - columns.begin) * sizeof *line);
       } else {
-        scaler_->ScaleRow(pixels_.data(), palette_.data(), row, columns.begin, columns.end, line);
+        scaler_->ScaleRow(last_.pixels.data(), palette_.data(), row, columns.begin, columns.end,
+                          line);
       }
     }
 

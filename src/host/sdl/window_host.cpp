@@ -244,7 +244,7 @@ bool WindowHost::OpenWindow() {
     }
   }
   std::string error;
-  if (!view_.Create(window_, error)) {
+  if (!view_.Create(window_, options_.look, error)) {
     const char* driver = SDL_GetCurrentVideoDriver();
     std::fprintf(stderr,
                  "velmora: cannot draw in the window on SDL's %s video driver (%s); run with "
@@ -291,8 +291,7 @@ void WindowHost::Retrace(int64_t number, const pc::Vga& vga) {
   Frame& frame = mailbox_.back();
   frame.retrace = number;
   // Video memory as it is and the DAC: the window thread does the rest.
-  std::memcpy(frame.pixels.data(), vga.video_memory(), frame.pixels.size());
-  frame.dac = vga.dac();
+  frame.Capture(vga);
   if (mailbox_.Post()) Notify(kFramePosted);
 }
 
@@ -350,7 +349,7 @@ void WindowHost::EventLoop() {
     if (frame_waiting_) {
       frame_waiting_ = false;
       if (const Frame* frame = mailbox_.Take()) {
-        view_.Show(frame->pixels.data(), frame->dac);
+        view_.Show(*frame);
         stats_.Presented();
         if (on_present) on_present(*frame);
       }
@@ -383,7 +382,7 @@ void WindowHost::RefreshLoop() {
             second_.retrace == choice.frame + 1) {
           view_.ShowMix(first_, second_, choice.weight);
         } else {
-          view_.Show(first_.pixels.data(), first_.dac);
+          view_.Show(first_);
         }
         shown_frame = choice.frame;
         shown_weight = choice.weight;

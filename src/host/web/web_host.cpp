@@ -80,17 +80,17 @@ const int16_t* WebHost::RenderSound(size_t frames) {
 
 void WebHost::Retrace(int64_t number, const pc::Vga& vga) {
   if (vga.mode() != kGraphicsMode) return;
-  std::memcpy(pixels_.data(), vga.video_memory(), pixels_.size());
-  dac_ = vga.dac();
+  picture_.Capture(vga);
   picture_retrace_ = number;
 }
 
 const uint8_t* WebHost::PicturePaletteRgba() {
   // RGBA in memory order: 0xAABBGGRR on little endian.
   for (size_t i = 0; i < palette_rgba_.size(); ++i) {
-    palette_rgba_[i] = 0xFF000000u | static_cast<uint32_t>(pc::Vga::Widen(dac_[i].blue)) << 16 |
-                       static_cast<uint32_t>(pc::Vga::Widen(dac_[i].green)) << 8 |
-                       pc::Vga::Widen(dac_[i].red);
+    palette_rgba_[i] = 0xFF000000u |
+                       static_cast<uint32_t>(pc::Vga::Widen(picture_.dac[i].blue)) << 16 |
+                       static_cast<uint32_t>(pc::Vga::Widen(picture_.dac[i].green)) << 8 |
+                       pc::Vga::Widen(picture_.dac[i].red);
   }
   return reinterpret_cast<const uint8_t*>(palette_rgba_.data());
 }
@@ -99,8 +99,8 @@ const uint8_t* WebHost::PictureRgba() {
   if (rgba_retrace_ == picture_retrace_) return rgba_.data();
   rgba_retrace_ = picture_retrace_;
   PicturePaletteRgba();
-  for (size_t i = 0; i < pixels_.size(); ++i) {
-    std::memcpy(&rgba_[i * 4], &palette_rgba_[pixels_[i]], 4);
+  for (size_t i = 0; i < picture_.pixels.size(); ++i) {
+    std::memcpy(&rgba_[i * 4], &palette_rgba_[picture_.pixels[i]], 4);
   }
   return rgba_.data();
 }

@@ -70,8 +70,8 @@ class WebHost final : public pc::Clock, private pc::Monitor {
 
   // The newest picture a retrace showed in mode 13h: video memory and the DAC at that moment.
   int64_t picture_retrace() const { return picture_retrace_; }
-  const uint8_t* picture_pixels() const { return pixels_.data(); }
-  const std::array<pc::Rgb6, 256>& picture_dac() const { return dac_; }
+  const uint8_t* picture_pixels() const { return picture_.pixels.data(); }
+  const Dac& picture_dac() const { return picture_.dac; }
   // The picture's 256 colours as RGBA bytes, 6-bit components widened as the monitor widens
   // them (for a page that applies the palette itself), and the picture as RGBA bytes.
   const uint8_t* PicturePaletteRgba();
@@ -98,8 +98,7 @@ class WebHost final : public pc::Clock, private pc::Monitor {
   std::vector<int16_t> sleep_sound_;
   EndFade sleep_fade_;
   std::vector<int16_t> sleep_chunk_;
-  std::array<uint8_t, kPicturePixels> pixels_{};
-  std::array<pc::Rgb6, 256> dac_{};
+  Picture picture_;
   std::array<uint32_t, 256> palette_rgba_{};
   std::array<uint8_t, kPicturePixels * 4> rgba_{};
   int64_t picture_retrace_ = 0;

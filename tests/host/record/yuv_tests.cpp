@@ -56,8 +56,9 @@ TEST(YCbCr, EveryDacColourFollowsTheFormula) {
 // The planes equal the window's RGB picture converted pixel by pixel (Y') and by the mean of each
 // 2 x 2 block (Cb, Cr), give or take the rounding of the two orders.
 TEST(Yuv420Scaler, PlanesAreTheWindowPictureConverted) {
-  std::vector<uint8_t> pixels(64000);
-  std::array<pc::Rgb6, 256> dac{};
+  host::Picture picture;
+  auto& pixels = picture.pixels;
+  auto& dac = picture.dac;
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
   for (auto& c : dac) {
@@ -75,7 +76,7 @@ TEST(Yuv420Scaler, PlanesAreTheWindowPictureConverted) {
     SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
     host::Yuv420Scaler yuv(w, h);
     std::vector<uint8_t> frame(yuv.frame_bytes());
-    yuv.Scale(pixels.data(), dac, frame.data());
+    yuv.Scale(picture, frame.data());
 
     const std::vector<uint32_t> argb = testing_support::MonitorPicture(pixels.data(), dac);
     std::vector<uint32_t> rgb(static_cast<size_t>(w * h));

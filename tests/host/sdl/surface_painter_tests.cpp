@@ -16,11 +16,6 @@ namespace {
 
 constexpr uint32_t kUntouched = 0x12345678u;
 
-struct Picture {
-  std::vector<uint8_t> pixels = std::vector<uint8_t>(kPicturePixels);
-  SurfacePainter::Dac dac{};
-};
-
 // What the image must hold: the picture expanded through the DAC and scaled, bars included.
 std::vector<uint32_t> Want(const Picture& p, int width, int height) {
   const std::vector<uint32_t> argb = testing_support::MonitorPicture(p.pixels.data(), p.dac);
@@ -55,7 +50,7 @@ class SurfacePainterTest : public ::testing::TestWithParam<std::pair<int, int>> 
   std::vector<ViewRect> Paint(const Picture& next) {
     const std::vector<uint32_t> before = shown_;
     const std::vector<ViewRect> rects =
-        painter_.Paint(next.pixels.data(), next.dac, image_.data(), static_cast<size_t>(pitch()));
+        painter_.Paint(next, image_.data(), static_cast<size_t>(pitch()));
     shown_ = Want(next, width_, height_);
     Check(rects, before);
     // The picture rows whose colours changed; an output row may be handed on only when it
