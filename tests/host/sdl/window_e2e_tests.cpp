@@ -579,8 +579,12 @@ TEST(WindowDisplayLost, DuringTheSetUpEndsWithTheHostsCodeAndSaysWhy) {
     SCOPED_TRACE(replies);
     const CuttingProxy proxy(server.display(), replies);
     ASSERT_FALSE(proxy.display().empty()) << "no free display number for the proxy";
+    // A cut inside the server's greeting leaves SDL without a display, and the system's D-Bus
+    // library it loaded then keeps an allocation to the end, which the leak checker of a
+    // sanitizer build would report (with exit code 1).
     const pid_t pid = Spawn({VELMORA_BINARY, "--no-sound", "--frames", "70"},
-                            {"DISPLAY=" + proxy.display()}, dir / "out.txt", dir / "err.txt");
+                            {"DISPLAY=" + proxy.display(), "ASAN_OPTIONS=detect_leaks=0"},
+                            dir / "out.txt", dir / "err.txt");
     ASSERT_GT(pid, 0);
     EXPECT_EQ(WaitFor(pid, 20000ms), 2);
     const std::string err = Slurp(dir / "err.txt");
