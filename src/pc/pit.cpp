@@ -76,10 +76,15 @@ uint8_t Pit::mode() const {
 Nanoseconds Pit::NextCountOutAfter(Nanoseconds t) const {
   std::lock_guard lock(mutex_);
   if (!running_ || mode_ == 1 || mode_ == 5) return -1;
+  // TicksBy rounds down and TimeOfTick up, so each edge named here lies strictly after t.
   const int64_t tick = TicksBy(t);
+  if (mode_ == 0 || mode_ == 4) {
+    // One rising edge: mode 0 raises OUT at the terminal count; mode 4 drops it there for one
+    // clock and raises it on the next.
+    const int64_t edge = start_tick_ + divisor_ + (mode_ == 4 ? 1 : 0);
+    return tick < edge ? TimeOfTick(edge) : -1;
+  }
   const int64_t periods = tick < start_tick_ ? 1 : (tick - start_tick_) / divisor_ + 1;
-  if (periods > 1 && (mode_ == 0 || mode_ == 4)) return -1;  // a one-shot already fired
-  // TicksBy rounds down and TimeOfTick up, so this edge lies strictly after t.
   return TimeOfTick(start_tick_ + periods * divisor_);
 }
 

@@ -13,7 +13,8 @@
 // Input clock 1,193,182 Hz. Writing the control word stops the channel until its new count is
 // complete; counting then starts afresh and IRQ 0 fires at every count-out (the rising edge of
 // OUT 0), first one full count after the count was written. Modes 2 and 3 repeat; modes 0 and 4
-// count out once; modes 1 and 5 wait for a rising edge on GATE 0, which is tied high, so they
+// count out once (mode 4's OUT is low for the clock after its count-out, so its edge comes one
+// clock later); modes 1 and 5 wait for a rising edge on GATE 0, which is tied high, so they
 // never start. Channels 1 and 2 (DRAM refresh, speaker) are not modelled.
 #pragma once
 

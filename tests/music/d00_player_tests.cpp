@@ -167,6 +167,17 @@ std::vector<OracleCase> OracleCases() {
     cases.push_back({"cut voice and effects without meaning here", m});
   }
   {
+    // Where a note word ends and an effect word begins: count 3Fh is the longest tied note,
+    // 40h and 41h are effect 4 with operands FFh and 100h (no meaning here, skipped).
+    ModuleSpec m;
+    m.instruments = instruments;
+    m.spfx = no_spfx;
+    m.patterns = {{Fx(0xC, 1), Note(1, 0x30), Tie(32, 0x37), Fx(4, 0x0FF), Note(2, 0x32),
+                   Fx(4, 0x100), Note(2, 0x34), Fx(4, 0x000), Tie(1, 0x35)}};
+    m.subsongs = {{.tracks = {{0, 64, {0, kJump, 0}}}}};
+    cases.push_back({"the note and effect boundary", m});
+  }
+  {
     ModuleSpec m;
     m.instruments = instruments;
     m.spfx = no_spfx;

@@ -95,20 +95,51 @@ TEST(PitTest, ControlWordStopsTheChannelUntilTheCountIsComplete) {
   EXPECT_EQ(pit.NextCountOutAfter(2000), EdgeTime(Pit::TicksBy(2000) + 1 + 256));
 }
 
-TEST(PitTest, OneShotAndGateTriggeredModes) {
-  Pit one_shot;
-  one_shot.write_p43(0x30, 0);  // mode 0: interrupt on terminal count, once
-  one_shot.write_p40(0x00, 0);
-  one_shot.write_p40(0x01, 0);
-  const Nanoseconds first = one_shot.NextCountOutAfter(0);
-  EXPECT_EQ(first, EdgeTime(1 + 256));
-  EXPECT_EQ(one_shot.NextCountOutAfter(first), -1);
-
-  Pit gated;
-  gated.write_p43(0x32, 0);  // mode 1 waits for a GATE edge that never comes
-  gated.write_p40(0x00, 0);
-  gated.write_p40(0x01, 0);
-  EXPECT_EQ(gated.NextCountOutAfter(0), -1);
+// The rising edges of OUT 0 (the IRQ 0 requests) after a count N is written at input clock W,
+// as the 8254's data sheet draws them: the count is loaded on the next edge (W + 1); mode 0 raises
+// OUT when the count reaches 0 and keeps it high; mode 4 drops OUT for one clock when the count
+// reaches 0, so its one rising edge comes a clock later; modes 2 and 3 raise it every N clocks.
+// Modes 1 and 5 wait for a GATE edge, and GATE 0 is tied high.
+TEST(PitTest, EachModeRaisesOutWhereTheDataSheetDoes) {
+  struct Case {
+    const char* name;
+    uint8_t control;
+    uint8_t low, high;
+    int64_t first;   // clocks after W of the first rising edge; 0: none
+    int64_t period;  // clocks between rising edges; 0: that edge is the only one
+  };
+  const Case cases[] = {
+      {"mode 0", 0x30, 0x00, 0x01, 1 + 256, 0},
+      {"mode 0, count 0", 0x30, 0x00, 0x00, 1 + 65536, 0},
+      {"mode 2", 0x34, 0x00, 0x01, 1 + 256, 256},
+      {"mode 2, count 0", 0x34, 0x00, 0x00, 1 + 65536, 65536},
+      {"mode 3", 0x36, 0x2B, 0x00, 1 + 43, 43},
+      {"mode 3, count 0", 0x36, 0x00, 0x00, 1 + 65536, 65536},
+      {"mode 4", 0x38, 0x00, 0x01, 1 + 256 + 1, 0},
+      {"mode 4, count 0", 0x38, 0x00, 0x00, 1 + 65536 + 1, 0},
+      {"mode 4, BCD count 0", 0x39, 0x00, 0x00, 1 + 10000 + 1, 0},
+      {"mode 1", 0x32, 0x00, 0x01, 0, 0},
+      {"mode 5", 0x3A, 0x00, 0x01, 0, 0},
+  };
+  const Nanoseconds written = 3'000'000;
+  const int64_t w = Pit::TicksBy(written);
+  for (const Case& c : cases) {
+    Pit pit;
+    pit.write_p43(c.control, written);
+    pit.write_p40(c.low, written);
+    pit.write_p40(c.high, written);
+    std::vector<Nanoseconds> expected, got;
+    if (c.first != 0) {
+      for (int64_t k = 0; k < (c.period != 0 ? 4 : 1); ++k) {
+        expected.push_back(EdgeTime(w + c.first + k * c.period));
+      }
+    }
+    for (Nanoseconds t = pit.NextCountOutAfter(written); t >= 0 && got.size() < 4;
+         t = pit.NextCountOutAfter(t)) {
+      got.push_back(t);
+    }
+    EXPECT_EQ(got, expected) << c.name;
+  }
 }
 
 TEST(PitTest, TimeOfTickAndTicksByAgreeOverLongRuns) {

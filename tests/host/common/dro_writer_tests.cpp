@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/common/dro_writer.h"
+#include "support/adplug_replay.h"
 
 namespace {
 
@@ -92,6 +93,27 @@ TEST_F(DroWriterTest, WritesTheHeaderCodeMapAndDelayPairs) {
   }
   for (const int reg : {0x00, 0x05, 0x26, 0x36, 0xA9, 0xBE, 0xF6}) {
     EXPECT_EQ(std::count(map.begin(), map.end(), reg), 0) << reg;
+  }
+}
+
+// Gaps at the edges of the two delay codes (a short one holds 1 to 256 ms, a long one 256 to
+// 65,536 in steps of 256), replayed by AdPlug: each write lands on its millisecond.
+TEST_F(DroWriterTest, DelaysAtTheEdgesOfTheirCodesReplayAtTheirMilliseconds) {
+  for (const int64_t gap : {1, 255, 256, 257, 511, 512, 513, 65'535, 65'536, 65'537, 65'792}) {
+    const fs::path path = dir_ / ("gap-" + std::to_string(gap) + ".dro");
+    host::DroWriter dro;
+    ASSERT_TRUE(dro.Open(path.string()));
+    const pc::FmWrite writes[] = {
+        {0, 0x20, 0x01}, {gap * kMs, 0x20, 0x02}, {(2 * gap + 1) * kMs, 0x20, 0x03}};
+    dro.Add(writes);
+    ASSERT_TRUE(dro.Close((2 * gap + 1) * kMs));
+    EXPECT_EQ(U32(Read(path), 16), static_cast<uint32_t>(2 * gap + 1)) << gap;
+
+    const testing_support::Replay replay = testing_support::ReplayWithAdPlug(path.string());
+    ASSERT_TRUE(replay.loaded) << gap;
+    const std::vector<testing_support::TimedWrite> expected = {
+        {0, 0x20, 0x01}, {gap, 0x20, 0x02}, {2 * gap + 1, 0x20, 0x03}};
+    EXPECT_EQ(replay.writes, expected) << gap << " ms";
   }
 }
 

@@ -100,6 +100,8 @@ TEST(Options, BadCommandLinesNameTheOptions) {
       // Conflicts.
       {{"--audio", "x.wav"}, {"--audio", "--headless"}},
       {{"--seconds", "5"}, {"--seconds", "--record"}},
+      {{"--fps", "60"}, {"--fps", "--record"}},
+      {{"--headless", "--frames", "5", "--fps", "60"}, {"--fps", "--record"}},
       {{"--export-song", "s.d00", "--record", "r.mp4"}, {"--record", "--export-song"}},
       {{"--export-song", "s.d00", "--frames", "5"}, {"--frames", "--export-song"}},
       {{"--record", "r.mp4", "--headless", "--frames", "5"}, {"--record", "--headless"}},
@@ -131,6 +133,49 @@ TEST(Options, BadCommandLinesNameTheOptions) {
       EXPECT_NE(r.error.find(name), std::string::npos) << r.error;
     }
     EXPECT_EQ(r.error.find('\n'), std::string::npos);
+  }
+}
+
+// Every option with a range takes its last value and refuses the first one past it, at both
+// ends, in the form --help gives.
+TEST(Options, BoundedOptionsTakeTheirEdgesAndRefuseOnePast) {
+  struct Case {
+    std::vector<std::string> before;  // what makes the option usable
+    const char* option;
+    std::vector<const char*> taken;
+    std::vector<const char*> refused;
+  };
+  const std::vector<std::string> headless = {"--headless", "--frames", "1000000000"};
+  const std::vector<std::string> dumping = {"--headless", "--frames", "1000000000", "--dump-frames",
+                                            "d"};
+  const std::vector<std::string> recording = {"--record", "r.mp4"};
+  const Case cases[] = {
+      {{"--headless"}, "--frames", {"1", "1000000000"}, {"0", "1000000001"}},
+      {{"--headless"}, "--break-at", {"1", "1000000000"}, {"0", "1000000001"}},
+      {dumping, "--dump-range", {"1-1", "1000000000-1000000000"}, {"0-1", "1-1000000001"}},
+      {recording, "--seconds", {"0.1", "86400", "86400.0"}, {"0", "0.0", "86400.1", "86401"}},
+      {recording, "--frames", {"1", "1000000000"}, {"0", "1000000001"}},
+      {recording, "--fps", {"60", "70.086"}, {"59", "61", "70"}},
+      {{}, "--scale", {"1", "16"}, {"0", "17"}},
+      {recording, "--scale", {"1", "16"}, {"0", "17"}},
+      {headless, "--heap-kb", {"0", "4096"}, {"-1", "4097"}},
+  };
+  for (const Case& c : cases) {
+    auto with = [&](const char* value) {
+      std::vector<std::string> args = c.before;
+      args.push_back(c.option);
+      args.push_back(value);
+      return host::ParseOptions(args);
+    };
+    for (const char* value : c.taken) {
+      EXPECT_EQ(with(value).error, "") << c.option << " " << value;
+    }
+    for (const char* value : c.refused) {
+      const std::string error = with(value).error;
+      EXPECT_NE(error.find(std::string("option '") + c.option + "': '" + value + "'"),
+                std::string::npos)
+          << c.option << " " << value << ": " << error;
+    }
   }
 }
 

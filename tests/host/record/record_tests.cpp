@@ -182,7 +182,7 @@ class Record : public ::testing::Test {
     const auto bytes = Runner(dir_).Output(
         {ffprobe_, "-v", "error", "-count_frames", "-show_entries",
          "stream=codec_type,codec_name,r_frame_rate,nb_frames,nb_read_frames,duration,width,"
-         "height,sample_rate,channels,start_time",
+         "height,sample_rate,channels,start_time,bit_rate,bits_per_sample",
          "-of", "compact=p=0", file.string()});
     std::vector<Stream> streams;
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
@@ -443,6 +443,16 @@ TEST_F(Record, SoundStartsAtTheFirstRetraceToTheSampleAndTheRegisterLogIsTheHead
   const RunResult headless = Velmora({"--headless", "--frames", "150", "--audio", wav.string(),
                                       "--opl-log", headless_dro.string()});
   ASSERT_EQ(headless.code, 0) << headless.err;
+  // The WAV's format chunk as a reader takes it: ffprobe's bit rate is the chunk's byte rate.
+  const std::vector<Stream> sound = Probe(wav);
+  ASSERT_EQ(sound.size(), 1u);
+  for (const auto& [field, value] : Stream{{"codec_name", "pcm_s16le"},
+                                           {"sample_rate", "48000"},
+                                           {"channels", "1"},
+                                           {"bits_per_sample", "16"},
+                                           {"bit_rate", "768000"}}) {
+    EXPECT_EQ(sound[0].count(field) ? sound[0].at(field) : "", value) << field;
+  }
   const fs::path file = dir_ / "show.mp4";
   ASSERT_EQ(Velmora({"--record", file.string(), "--frames", "150", "--scale", "1", "--opl-log",
                      recorded_dro.string()})
