@@ -16,7 +16,7 @@ else
     libgtest-dev libgmock-dev libbenchmark-dev
     ffmpeg adplay sox
     xvfb xdotool x11-utils x11-xkb-utils imagemagick xtrace weston
-    binutils dosbox clang libclang-rt-dev
+    binutils dosbox clang libclang-rt-dev clang-format
     help2man desktop-file-utils appstream man-db dpkg-dev file lintian
   )
 fi

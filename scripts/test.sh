@@ -3,7 +3,7 @@
 # failures are listed at the end and the exit code is then 1. Each stage prints its wall and CPU
 # time (user + system, which stays meaningful on a machine shared with other work).
 #
-# Stages: set-up; the normal build with its unit, whole-show and end-to-end tests; the web page
+# Stages: set-up; the C++'s formatting (clang-format); the normal build with its unit, whole-show and end-to-end tests; the web page
 # (its WebAssembly against the native program, the page in headless Chromium); the DOS program
 # (VELMORA.COM, judged by DOSBox against the native program); the sanitizer builds; the install
 # rules and the Debian package (judged by lintian). The sanitizer stage also fuzzes the D00 player
@@ -51,6 +51,13 @@ stage_tests() {
   configure build
   compile build
   cd build && ctest --output-on-failure -j"$jobs"
+}
+
+# The C++ laid out as .clang-format says (Debian's clang-format): the files that drifted are
+# named with the lines that differ.
+stage_format() {
+  git ls-files -z -- 'src/*.h' 'src/*.cpp' 'tests/*.h' 'tests/*.cpp' 'tools/*.h' 'tools/*.cpp' \
+    'bench/*.h' 'bench/*.cpp' | xargs -0 clang-format --dry-run -Werror
 }
 
 # VELMORA.COM built from the same intro sources and run in DOSBox (needs build/ from the tests).
@@ -135,6 +142,7 @@ stage() {
 }
 
 stage "set-up" scripts/setup.sh
+stage "formatting" stage_format
 stage "unit, whole-show and end-to-end tests" stage_tests
 stage "web page" scripts/test-web.sh
 stage "DOS program in DOSBox" stage_dos

@@ -17,12 +17,8 @@ TEST(IncludeGraph, RunsFromTheEntryThroughTheHostsToThePcAndFromTheIntroToThePc)
   const std::set<std::string> intro = {"driver", "display", "effects", "music", "pc"};
   // Which top folders each layer may include from (its own among them).
   const std::map<std::string, std::set<std::string>> allowed = {
-      {"pc", {"pc"}},
-      {"host", {"host", "pc"}},
-      {"driver", intro},
-      {"display", intro},
-      {"effects", intro},
-      {"music", intro},
+      {"pc", {"pc"}},     {"host", {"host", "pc"}}, {"driver", intro},
+      {"display", intro}, {"effects", intro},       {"music", intro},
   };
   const fs::path src = fs::path(VELMORA_SOURCE_DIR) / "src";
   int files = 0;

@@ -29,6 +29,7 @@
 #include "host/common/output_file.h"
 #include "host/common/png_writer.h"
 #include "host/record/find_program.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -88,13 +89,9 @@ void WaitForFile(const fs::path& dir, const std::string& prefix, uintmax_t bytes
 
 class OutputFailure : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmora-outputs-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  void SetUp() override {}
+  testing_support::ScopedTempDir temp_{"velmora-outputs"};
+  const fs::path dir_ = temp_.path();
 };
 
 // A disk that fills up: a 64 KB tmpfs in a mount namespace of the test's own (as root, or as

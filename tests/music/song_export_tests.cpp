@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "music/song_module.h"
+#include "support/scoped_temp_dir.h"
 
 namespace music {
 namespace {
@@ -37,12 +38,8 @@ std::string Trimmed(size_t at) {
 
 class SongExportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) / ("velmora_export_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing_support::ScopedTempDir temp_{"velmora-export"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(SongExportTest, WritesTheModuleThatAdPlugLoadsWithOurTitleAndAuthor) {

@@ -21,6 +21,7 @@
 #include "music/adplug_oracle.h"
 #include "music/music_driver.h"
 #include "music/song_module.h"
+#include "support/scoped_temp_dir.h"
 
 namespace music {
 namespace {
@@ -379,9 +380,8 @@ uint32_t LittleEndian(const std::vector<char>& bytes, size_t at, int size) {
 TEST(SongModuleTest, AdplayRendersItToSound) {
   const std::string adplay = FindOnPath("adplay");
   if (adplay.empty()) GTEST_SKIP() << "adplay is not installed";
-  const std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) / ("velmora_song_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const testing_support::ScopedTempDir temp("velmora-song");
+  const std::filesystem::path& dir = temp.path();
   const std::filesystem::path module = dir / "velmora.d00";
   const std::filesystem::path wav = dir / "velmora.wav";
   {
@@ -395,7 +395,6 @@ TEST(SongModuleTest, AdplayRendersItToSound) {
 
   std::ifstream in(wav, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::filesystem::remove_all(dir);
   ASSERT_GE(bytes.size(), 44u);
   ASSERT_EQ(std::string(bytes.data(), 4), "RIFF");
   ASSERT_EQ(std::string(bytes.data() + 8, 4), "WAVE");

@@ -17,6 +17,7 @@
 #include "music/music_driver.h"
 #include "support/fnv1a.h"
 #include "support/intro_program.h"
+#include "support/scoped_temp_dir.h"
 
 namespace music {
 namespace {
@@ -147,15 +148,14 @@ TEST_F(SongPlaybackTest, EveryRunGivesTheSameSoundAndTheSameLog) {
 
 TEST_F(SongPlaybackTest, HeadlessAudioFileHoldsTheSameSound) {
   namespace fs = std::filesystem;
-  const fs::path wav =
-      fs::path(::testing::TempDir()) / ("velmora_audio_" + std::to_string(getpid()) + ".wav");
+  const testing_support::ScopedTempDir temp("velmora-audio");
+  const fs::path wav = temp.path() / "show.wav";
   const std::string command = std::string(VELMORA_BINARY) + " --headless --frames " +
                               std::to_string(kShowFrames) + " --audio '" + wav.string() +
                               "' > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(wav, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  fs::remove(wav);
   ASSERT_GE(bytes.size(), 44u);
   ASSERT_EQ(std::string(bytes.data() + 36, 4), "data");
   std::vector<int16_t> samples((bytes.size() - 44) / 2);

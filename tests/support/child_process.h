@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/scoped_temp_dir.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -134,7 +136,7 @@ class Xvfb {
   Xvfb() {
     int fds[2];
     if (pipe(fds) != 0) return;
-    const fs::path log = fs::temp_directory_path() / ("velmora-xvfb-" + std::to_string(getpid()));
+    const fs::path log = log_dir_.path() / "xvfb.log";
     // -displayfd: the server picks a free display and writes its number once it is ready.
     // -noreset: without it the server resets whenever its last client leaves (between two runs
     // of the program), and a program that connects meanwhile finds no display.
@@ -161,6 +163,7 @@ class Xvfb {
   const std::string& display() const { return display_; }
 
  private:
+  ScopedTempDir log_dir_{"velmora-xvfb"};
   pid_t pid_ = -1;
   std::string display_;
 };

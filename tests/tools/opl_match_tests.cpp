@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/common/output_file.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -95,9 +96,8 @@ TEST(OplMatch, PassesWhatDosboxCaptureRulesAllowAndNothingElse) {
        }(),
        0},
   };
-  const fs::path dir =
-      fs::temp_directory_path() / ("velmora-opl-match-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing_support::ScopedTempDir temp("velmora-opl-match");
+  const fs::path& dir = temp.path();
   ASSERT_TRUE(host::WriteFile((dir / "native.dro").string(), Dro(native)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

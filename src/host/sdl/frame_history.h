@@ -1,7 +1,7 @@
-// The last few pictures by retrace index (retrace k starts at Vga::RetraceStart(k)), for a window that picks the frame each refresh shows
-// (and mixes two) instead of taking the newest: the main line writes every frame, the window
-// thread copies out the ones it needs. Each slot has its own lock, held for one copy; the two
-// threads want different slots nearly always.
+// The last few pictures by retrace index (retrace k starts at Vga::RetraceStart(k)), for a window
+// that picks the frame each refresh shows (and mixes two) instead of taking the newest: the main
+// line writes every frame, the window thread copies out the ones it needs. Each slot has its own
+// lock, held for one copy; the two threads want different slots nearly always.
 //   history.Write(retrace, video_memory, dac);          // main line
 //   Frame f;  if (history.Read(n, f)) show f;            // window thread: n, or the newest before
 #pragma once

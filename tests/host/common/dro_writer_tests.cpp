@@ -9,6 +9,7 @@
 
 #include "host/common/dro_writer.h"
 #include "support/adplug_replay.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ constexpr pc::Nanoseconds kMs = 1'000'000;
 
 class DroWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmora-dro-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {}
   std::vector<uint8_t> Read(const fs::path& path) {
     std::vector<uint8_t> bytes;
     EXPECT_TRUE(host::ReadFile(path.string(), bytes));
@@ -34,7 +30,8 @@ class DroWriterTest : public ::testing::Test {
     for (size_t i = 4; i-- > 0;) v = v << 8 | b[at + i];
     return v;
   }
-  fs::path dir_;
+  testing_support::ScopedTempDir temp_{"velmora-dro"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(DroWriterTest, WritesTheHeaderCodeMapAndDelayPairs) {

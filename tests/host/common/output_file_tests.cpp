@@ -15,6 +15,7 @@
 
 #include "host/common/output_file.h"
 #include "host/common/wav_writer.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -22,12 +23,7 @@ namespace fs = std::filesystem;
 
 class OutputFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velmora-output-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override {}
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
@@ -38,7 +34,8 @@ class OutputFileTest : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path dir_;
+  testing_support::ScopedTempDir temp_{"velmora-output"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(OutputFileTest, TheTargetGetsItsNameOnlyWhenComplete) {

@@ -133,14 +133,13 @@ std::vector<uint32_t> Picture() {
 // picture pixel i covers [i * view, (i + 1) * view) and output pixel j [j * picture, (j + 1) *
 // picture): a whole number, and the lengths of one output pixel add up to `picture`.
 int64_t Overlap(int64_t i, int64_t j, int64_t picture, int64_t view) {
-  return std::max<int64_t>(0, std::min((i + 1) * view, (j + 1) * picture) -
-                                  std::max(i * view, j * picture));
+  return std::max<int64_t>(
+      0, std::min((i + 1) * view, (j + 1) * picture) - std::max(i * view, j * picture));
 }
 
 // Component c (16 red, 8 green, 0 blue) of output pixel (x, y) of a view: the exact average of
 // the picture area under it, rounded once to the nearest (halves up), pixel by pixel.
-int Reference(const std::vector<uint32_t>& picture, const ViewRect& view, int x, int y,
-              int shift) {
+int Reference(const std::vector<uint32_t>& picture, const ViewRect& view, int x, int y, int shift) {
   constexpr int64_t kArea = 320 * 200;
   // The picture pixels under output pixel j: from j * picture / view to ((j + 1) * picture - 1)
   // / view.
@@ -167,9 +166,9 @@ TEST(ScalerArea, EveryPixelIsTheAverageOfThePictureUnderItInsideBlackBars) {
   struct Size {
     int width, height;
   };
-  for (const Size size : {Size{320, 240}, Size{960, 720}, Size{1000, 700}, Size{1280, 720},
-                          Size{1366, 768}, Size{640, 600}, Size{200, 150}, Size{100, 40},
-                          Size{3, 2}}) {
+  for (const Size size :
+       {Size{320, 240}, Size{960, 720}, Size{1000, 700}, Size{1280, 720}, Size{1366, 768},
+        Size{640, 600}, Size{200, 150}, Size{100, 40}, Size{3, 2}}) {
     SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
     Scaler scaler(size.width, size.height);
     const ViewRect view = scaler.view();

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "host/common/png_writer.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(HeadlessDump, WritesEachShownFrameAndTheFadeAsIndexedPngs) {
-  const fs::path dir = fs::temp_directory_path() / ("velmora-dump-" + std::to_string(getpid()));
-  fs::remove_all(dir);
+  const testing_support::ScopedTempDir temp("velmora-dump");
+  const fs::path dir = temp.path() / "frames";  // the program makes it
   const std::string command = std::string(VELMORA_BINARY) +
                               " --headless --frames 3 --dump-frames " + dir.string() +
                               " > /dev/null";

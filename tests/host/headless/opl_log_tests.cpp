@@ -16,6 +16,7 @@
 #include "host/headless/session.h"
 #include "support/adplug_replay.h"
 #include "support/intro_program.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ using testing_support::TimedWrite;
 
 TEST(OplLog, AdPlugReplaysASixtySecondRunsWritesAtTheirMilliseconds) {
   constexpr int64_t kFrames = 4206;  // 60 s at 70.086 Hz
-  const fs::path path =
-      fs::temp_directory_path() / ("velmora-opl-" + std::to_string(getpid()) + ".dro");
+  const testing_support::ScopedTempDir temp("velmora-opl");
+  const fs::path path = temp.path() / "show.dro";
   const std::string command = std::string(VELMORA_BINARY) + " --headless --frames " +
                               std::to_string(kFrames) + " --opl-log " + path.string() +
                               " > /dev/null";

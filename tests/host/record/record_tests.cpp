@@ -28,6 +28,7 @@
 #include "host/record/find_program.h"
 #include "host/record/record_length.h"
 #include "pc/vga.h"
+#include "support/scoped_temp_dir.h"
 
 extern char** environ;
 
@@ -66,8 +67,8 @@ TEST(RecordLength, FramesOrSecondsIncludeTheFade) {
 // ---- Finding ffmpeg ----
 
 TEST(FindProgram, TakesTheFirstExecutableFileOnThePath) {
-  const fs::path root = fs::temp_directory_path() / ("velmora-path-" + std::to_string(getpid()));
-  fs::remove_all(root);
+  const testing_support::ScopedTempDir temp("velmora-path");
+  const fs::path& root = temp.path();
   for (const char* dir : {"a", "b", "c", "d"}) fs::create_directories(root / dir);
   auto make = [](const fs::path& file, fs::perms perms) {
     std::ofstream(file) << "#!/bin/sh\n";
@@ -84,7 +85,6 @@ TEST(FindProgram, TakesTheFirstExecutableFileOnThePath) {
   EXPECT_EQ(host::FindProgram("tool", a + ":" + b), "");
   EXPECT_EQ(host::FindProgram("other", a + ":" + c), "");
   EXPECT_EQ(host::FindProgram("tool", ""), "");  // the current directory only
-  fs::remove_all(root);
 }
 
 // ---- The built program ----
@@ -162,14 +162,6 @@ class Record : public ::testing::Test {
     ffmpeg_ = host::FindProgram("ffmpeg", path ? path : "/usr/bin:/bin");
     ffprobe_ = host::FindProgram("ffprobe", path ? path : "/usr/bin:/bin");
     if (ffmpeg_.empty() || ffprobe_.empty()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-    dir_ = fs::temp_directory_path() /
-           ("velmora-record-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   RunResult Velmora(std::vector<std::string> args) {
@@ -220,7 +212,8 @@ class Record : public ::testing::Test {
   }
 
   std::string ffmpeg_, ffprobe_;
-  fs::path dir_;
+  testing_support::ScopedTempDir temp_{"velmora-record"};
+  const fs::path dir_ = temp_.path();
 };
 
 TEST_F(Record, Mp4RunsAtTheVgaRateWithTheFadeAndSoundOfTheSameLength) {

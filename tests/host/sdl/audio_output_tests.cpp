@@ -18,6 +18,7 @@
 #include "host/sdl/audio_output.h"
 #include "host/sdl/wall_clock.h"
 #include "support/scoped_env.h"
+#include "support/scoped_temp_dir.h"
 
 namespace host {
 namespace {
@@ -32,7 +33,8 @@ void WriteFm(pc::Machine& m, uint8_t reg, uint8_t value) {
 }
 
 TEST(AudioOutput, DevicePullsSoundAndFiresTheTimerUnderTheGate) {
-  const fs::path file = fs::temp_directory_path() / ("velmora-disk-" + std::to_string(getpid()));
+  const testing_support::ScopedTempDir temp("velmora-disk");
+  const fs::path file = temp.path() / "sound.raw";
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv output("SDL_DISKAUDIOFILE", file.string());
 
@@ -99,8 +101,8 @@ TEST(AudioOutput, DevicePullsSoundAndFiresTheTimerUnderTheGate) {
 }
 
 TEST(AudioOutput, AtTheEndTheSoundFadesToZeroInsteadOfStoppingAtFullLevel) {
-  const fs::path file =
-      fs::temp_directory_path() / ("velmora-disk-end-" + std::to_string(getpid()));
+  const testing_support::ScopedTempDir temp("velmora-disk-end");
+  const fs::path file = temp.path() / "sound.raw";
   ScopedEnv driver("SDL_AUDIODRIVER", "disk");
   ScopedEnv output("SDL_DISKAUDIOFILE", file.string());
   pc::Machine machine;

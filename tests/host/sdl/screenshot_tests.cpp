@@ -8,6 +8,7 @@
 
 #include "host/common/png_writer.h"
 #include "host/sdl/screenshot.h"
+#include "support/scoped_temp_dir.h"
 
 namespace host {
 namespace {
@@ -29,9 +30,8 @@ TEST(Screenshot, NamedByDateAndCounter) {
 }
 
 TEST(Screenshot, TakesTheDaysFirstFreeNameAndWritesThePictureWithItsPalette) {
-  const fs::path folder = fs::temp_directory_path() / ("velmora-shots-" + std::to_string(getpid()));
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const testing_support::ScopedTempDir temp("velmora-shots");
+  const fs::path& folder = temp.path();
   const std::tm day = Date(2026, 12, 12);
   EXPECT_EQ(NextScreenshotPath(folder, day), folder / "velmora-20261212-001.png");
   ASSERT_TRUE(WriteFile((folder / "velmora-20261212-001.png").string(), {1}));

@@ -23,6 +23,7 @@
 #include "host/common/png_writer.h"
 #include "support/child_process.h"
 #include "support/desktop_entry.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -36,9 +37,6 @@ constexpr int kOutputHeight = 768;
 class Weston {
  public:
   explicit Weston(const std::string& x_display) {
-    char runtime[] = "/tmp/velmora-wayland-XXXXXX";  // mkdtemp makes it mode 700, as it must be
-    if (mkdtemp(runtime) == nullptr) return;
-    runtime_ = runtime;
     socket_ = "velmora-" + std::to_string(getpid());
     // --debug offers weston's screenshot protocol to its clients.
     pid_ = Spawn(
@@ -62,7 +60,6 @@ class Weston {
       kill(pid_, SIGTERM);
       WaitFor(pid_, 5000ms);
     }
-    if (!runtime_.empty()) fs::remove_all(runtime_);
   }
   bool ready() const { return ready_; }
   std::string log() const { return Slurp(runtime_ / "weston.log"); }
@@ -74,7 +71,9 @@ class Weston {
  private:
   pid_t pid_ = -1;
   bool ready_ = false;
-  fs::path runtime_;
+  // Mode 700, as a runtime folder must be; removed after the compositor stopped.
+  testing_support::ScopedTempDir runtime_dir_{"velmora-wayland"};
+  const fs::path runtime_ = runtime_dir_.path();
   std::string socket_;
 };
 
@@ -121,13 +120,9 @@ class WaylandEndToEnd : public ::testing::Test {
     if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
     ASSERT_FALSE(x_->display().empty()) << "Xvfb did not start";
     ASSERT_TRUE(weston_->ready()) << "weston did not start:\n" << weston_->log();
-    dir_ = fs::temp_directory_path() / ("velmora-wayland-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
   }
   void TearDown() override {
     if (pid_ > 0) WaitFor(pid_, 100ms);
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   // The Wayland client's environment: no X display, so nothing can fall back to XWayland.
@@ -158,7 +153,8 @@ class WaylandEndToEnd : public ::testing::Test {
   static inline std::string missing_;
   static inline Xvfb* x_ = nullptr;
   static inline Weston* weston_ = nullptr;
-  fs::path dir_;
+  testing_support::ScopedTempDir temp_{"velmora-wayland-e2e"};
+  const fs::path dir_ = temp_.path();
   pid_t pid_ = -1;
 };
 

@@ -32,6 +32,7 @@
 #include "driver/intro.h"
 #include "support/child_process.h"
 #include "support/desktop_entry.h"
+#include "support/scoped_temp_dir.h"
 
 namespace {
 
@@ -105,13 +106,9 @@ class WindowEndToEnd : public ::testing::Test {
   void SetUp() override {
     if (!missing_.empty()) GTEST_SKIP() << missing_ << " is not installed";
     ASSERT_FALSE(server_->display().empty()) << "Xvfb did not start";
-    dir_ = fs::temp_directory_path() / ("velmora-e2e-" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
   }
   void TearDown() override {
     if (pid_ > 0) WaitFor(pid_, 100ms);
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
 
   std::string X(const std::string& command) {
@@ -171,7 +168,8 @@ class WindowEndToEnd : public ::testing::Test {
   static inline std::string missing_;
   static inline Xvfb* server_ = nullptr;
   std::vector<std::string> wrapper_;  // runs the program, e.g. a protocol tracer
-  fs::path dir_;
+  testing_support::ScopedTempDir temp_{"velmora-e2e"};
+  const fs::path dir_ = temp_.path();
   pid_t pid_ = -1;
 };
 
@@ -477,8 +475,8 @@ TEST(WindowDisplayLost, EndsWithTheHostsCodeAndSaysWhy) {
   for (const char* tool : {"Xvfb", "xdotool"}) {
     if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
   }
-  const fs::path dir = fs::temp_directory_path() / ("velmora-lost-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing_support::ScopedTempDir temp("velmora-lost");
+  const fs::path& dir = temp.path();
   auto server = std::make_unique<Xvfb>();
   ASSERT_FALSE(server->display().empty()) << "Xvfb did not start";
   const pid_t pid = Spawn({VELMORA_BINARY, "--no-sound"}, {"DISPLAY=" + server->display()},
@@ -569,8 +567,8 @@ class CuttingProxy {
 // libraries' own lines): still the host's exit code, and a line that says so.
 TEST(WindowDisplayLost, DuringTheSetUpEndsWithTheHostsCodeAndSaysWhy) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("velmora-cut-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing_support::ScopedTempDir temp("velmora-cut");
+  const fs::path& dir = temp.path();
   const Xvfb server;
   ASSERT_FALSE(server.display().empty()) << "Xvfb did not start";
   // SDL's set-up takes the server's greeting and a few replies on its first connection; past
@@ -595,9 +593,8 @@ TEST(WindowDisplayLost, DuringTheSetUpEndsWithTheHostsCodeAndSaysWhy) {
 }
 
 TEST(WindowWithoutDisplay, SaysSoAndSuggestsHeadless) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("velmora-nodisplay-" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const testing_support::ScopedTempDir temp("velmora-nodisplay");
+  const fs::path& dir = temp.path();
   const pid_t pid = Spawn({VELMORA_BINARY}, {"WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
                           dir / "out.txt", dir / "err.txt");
   ASSERT_GT(pid, 0);

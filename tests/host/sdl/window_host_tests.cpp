@@ -17,6 +17,7 @@
 #include "host/common/png_writer.h"
 #include "host/sdl/window_host.h"
 #include "support/scoped_env.h"
+#include "support/scoped_temp_dir.h"
 
 namespace host {
 namespace {
@@ -51,15 +52,10 @@ void PushQuit() {
 class WindowHostTest : public ::testing::Test {
  protected:
   WindowHostTest()
-      : folder_(fs::temp_directory_path() / ("velmora-window-" + std::to_string(getpid()))),
-        video_("SDL_VIDEODRIVER", "offscreen"),
+      : video_("SDL_VIDEODRIVER", "offscreen"),
         audio_("SDL_AUDIODRIVER", "disk"),
         disk_file_("SDL_DISKAUDIOFILE", (folder_ / "sound.raw").string()),
-        stats_("VELMORA_STATS", "0") {
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  ~WindowHostTest() override { fs::remove_all(folder_); }
+        stats_("VELMORA_STATS", "0") {}
 
   struct Seen {
     std::vector<uint16_t> keys;
@@ -98,7 +94,8 @@ class WindowHostTest : public ::testing::Test {
     };
   }
 
-  fs::path folder_;
+  testing_support::ScopedTempDir temp_{"velmora-window"};
+  const fs::path folder_ = temp_.path();
   ScopedEnv video_;
   ScopedEnv audio_;
   ScopedEnv disk_file_;
