@@ -72,6 +72,18 @@ void RefreshCadence::Snap() {
   }
 }
 
+int64_t RefreshCadence::FrameAt(__int128 position, int64_t* rest) {
+  const auto into = static_cast<int64_t>(position / kParts) - kRetraceDot;
+  int64_t frame = into / kFrameDots;
+  int64_t left = into % kFrameDots;
+  if (left < 0) {
+    --frame;
+    left += kFrameDots;
+  }
+  if (rest != nullptr) *rest = left;
+  return frame;
+}
+
 void RefreshCadence::StartBlock(int64_t dots) {
   block_start_ = count_;
   block_first_dots_ = dots;
@@ -114,21 +126,21 @@ RefreshCadence::Choice RefreshCadence::At(pc::Nanoseconds t) {
     constexpr int64_t kSmoothing = 16;
     const auto off = static_cast<int64_t>(dots - lag_dots_ - position_ / kParts);
     error_ += (off - error_) / kSmoothing;
-    if (error_ > kSlipDots) {
+    // A slip goes where the pattern takes its smaller step (or, back, its larger), so that no
+    // two frames are skipped at once and no frame is shown a refresh longer than the others.
+    const int64_t step = FrameAt(position_) - last_frame_;
+    const auto smaller =
+        static_cast<int64_t>(advance_ / (static_cast<__int128>(kFrameDots) * kParts));
+    if (error_ > kSlipDots && step <= smaller) {
       position_ += static_cast<__int128>(kFrameDots) * kParts;
       error_ -= kFrameDots;
-    } else if (error_ < -kSlipDots) {
+    } else if (error_ < -kSlipDots && step > smaller) {
       position_ -= static_cast<__int128>(kFrameDots) * kParts;
       error_ += kFrameDots;
     }
   }
-  const auto into = static_cast<int64_t>(position_ / kParts) - kRetraceDot;
-  int64_t frame = into / kFrameDots;
-  int64_t rest = into % kFrameDots;
-  if (rest < 0) {
-    --frame;
-    rest += kFrameDots;
-  }
+  int64_t rest = 0;
+  int64_t frame = FrameAt(position_, &rest);
   // A slip back (the display slower than measured) holds the frame; the show never goes back.
   if (frame < last_frame_) {
     frame = last_frame_;

@@ -5,10 +5,11 @@
 // advances by the same amount at each, so the frames skipped (or repeated, above 70 Hz) fall in
 // a fixed pattern. Where the display's rate shows a 70 Hz show in a short pattern (60 Hz: one
 // frame in seven skipped; 75 Hz: one in 15 repeated; 120 Hz: 7 frames in 12 refreshes) that
-// pattern is kept exactly, and the 0.086 frames a second that 70.086 leaves over are one more
-// frame skipped when the show has drifted 3/4 of a frame from the clock (every 11.6 s at
-// 60.000 Hz). Other rates (144 Hz) advance by the measured period. The jitter of the refresh
-// times changes nothing: the clock is only looked at through a long average.
+// pattern is kept exactly, and the 0.086 frames a second that 70.086 leaves over are made up
+// when the show has drifted 3/4 of a frame from the clock (every 11.6 s at 60.000 Hz), at a
+// refresh where the pattern takes its smaller step: one more frame skipped, or a repeat left out.
+// Other rates (144 Hz) advance by the measured period. The jitter of the refresh times changes
+// nothing: the clock is only looked at through a long average.
 //   host::RefreshCadence cadence(60.0, host::RefreshCadence::Mode::kExact);
 //   each refresh, at PC time t:   Choice c = cadence.At(t);   show c.frame
 //   smooth: show c.frame and c.frame + 1 mixed, c.weight / 256 of the later one
@@ -45,6 +46,8 @@ class RefreshCadence {
  private:
   void Anchor(int64_t dots);
   void StartBlock(int64_t dots);
+  // The frame at a position (in 1/720720 dots), and how far into it in dots.
+  static int64_t FrameAt(__int128 position, int64_t* rest = nullptr);
   // The show's advance a refresh when exact: p/q frames exactly where the display's rate is that of
   // a 70 Hz show shown in a fixed pattern (60 Hz: 7/6), else the measured period.
   void Snap();

@@ -55,13 +55,14 @@ std::vector<int64_t> Steps(const std::vector<RefreshCadence::Choice>& choices, s
 }
 
 // The refresh -> frame steps allowed at four display rates: at 60 Hz a frame is skipped (a step of
-// 2) and, when the show has drifted, one more (3); at 75 and 120 Hz a frame is repeated (0) and
-// one more skipped (2); at 144 Hz frames last two or three refreshes.
+// 2), never two at once, also when the show has drifted; at 75 and 120 Hz a frame is repeated
+// (0), and for the drift a repeat is left out, never a frame skipped; at 144 Hz frames last two
+// or three refreshes.
 struct RateCase {
   double hz;
   std::vector<int64_t> steps;
 };
-const RateCase kRates[] = {{60, {1, 2, 3}}, {75, {0, 1, 2}}, {120, {0, 1, 2}}, {144, {0, 1}}};
+const RateCase kRates[] = {{60, {1, 2}}, {75, {0, 1}}, {120, {0, 1}}, {144, {0, 1}}};
 
 // Which frame each refresh shows at four display rates, with the two clocks drifting apart
 // and the refresh times jittering by up to 2 ms either way: only the steps the rate allows, no

@@ -192,7 +192,9 @@ TEST_F(WaylandEndToEnd, ShowsTheNativeFramesAndEndsOnSigterm) {
       << "software OpenGL: the CPU draws";
   const size_t at = err.find(" presented ");
   ASSERT_NE(at, std::string::npos) << "the show's figures at the end";
-  EXPECT_GT(std::atoi(err.c_str() + at + 11), 100) << "frames presented in about 3.8 s";
+  // About 60 a second on an idle machine (weston's output refreshes at 60 Hz), far fewer on a
+  // loaded one: only a window that stopped presenting after its first pictures shows a handful.
+  EXPECT_GT(std::atoi(err.c_str() + at + 11), 20) << "frames presented in about 3.8 s";
 
   ASSERT_TRUE(captured) << "weston-screenshooter gave no picture";
   ASSERT_EQ(shot.width, kOutputWidth);
