@@ -1,12 +1,12 @@
 #include "host/sdl/event_wait.h"
 
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+#include "host/sdl/x11.h"
 
 namespace host {
 
@@ -15,11 +15,10 @@ EventWait::~EventWait() {
 }
 
 void EventWait::Attach(SDL_Window* window) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  x11::Display* display = x11::DisplayOf(window);
+  if (display == nullptr) return;
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (wake_fd_ >= 0) x_display_ = info.info.x11.display;
+  if (wake_fd_ >= 0) x_display_ = display;
 }
 
 void EventWait::Wake() {
@@ -41,10 +40,8 @@ bool EventWait::Next(SDL_Event* event, int timeout_ms) {
   uint64_t count = 0;
   [[maybe_unused]] const ssize_t n = read(wake_fd_, &count, sizeof count);
   if (Take(event)) return true;
-  auto* display = static_cast<Display*>(x_display_);
-  // XPending sends what the drawing queued and reads what the server already sent.
-  if (XPending(display) == 0) {
-    pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  if (!x11::EventsPending(x_display_)) {
+    pollfd fds[2] = {{x11::ConnectionFd(x_display_), POLLIN, 0}, {wake_fd_, POLLIN, 0}};
     poll(fds, 2, timeout_ms);
   }
   return Take(event);

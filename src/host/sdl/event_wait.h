@@ -11,6 +11,8 @@
 
 #include <SDL.h>
 
+#include "host/sdl/x11.h"
+
 namespace host {
 
 class EventWait {
@@ -27,7 +29,7 @@ class EventWait {
  private:
   bool Take(SDL_Event* event);
 
-  void* x_display_ = nullptr;  // an Xlib Display; null when SDL waits by itself
+  x11::Display* x_display_ = nullptr;  // null when SDL waits by itself
   int wake_fd_ = -1;
 };
 

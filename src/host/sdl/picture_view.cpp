@@ -1,7 +1,5 @@
 #include "host/sdl/picture_view.h"
 
-#include <SDL_syswm.h>
-
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "host/sdl/frame_history.h"
+#include "host/sdl/x11.h"
 
 namespace host {
 
@@ -35,21 +34,6 @@ bool SoftwareOpenGl(SDL_Renderer* renderer) {
   return false;
 }
 
-// An X server through which no GPU can draw: it offers neither direct rendering (DRI2, DRI3)
-// nor NVIDIA's GLX, as Xvfb and remote displays. OpenGL there can only be software, and
-// creating it costs 100 to 250 ms of start-up (libGL, the software rasteriser and its compiler
-// are loaded) only to be dropped, so the window's own image is chosen at once.
-bool XServerWithoutGpu(SDL_Window* window) {
-  SDL_SysWMinfo wm;
-  SDL_VERSION(&wm.version);
-  if (SDL_GetWindowWMInfo(window, &wm) != SDL_TRUE || wm.subsystem != SDL_SYSWM_X11) return false;
-  for (const char* extension : {"DRI3", "DRI2", "NV-GLX"}) {
-    int opcode = 0, event = 0, error = 0;
-    if (XQueryExtension(wm.info.x11.display, extension, &opcode, &event, &error)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool PictureView::Create(SDL_Window* window, Look look, std::string& error) {
@@ -60,9 +44,12 @@ bool PictureView::Create(SDL_Window* window, Look look, std::string& error) {
   surface_ = nullptr;
   const char* asked = std::getenv("SDL_RENDER_DRIVER");
   const bool choose = asked == nullptr || *asked == '\0';
+  // An X server through which no GPU can draw (Xvfb, a remote display) gives OpenGL only in
+  // software, and creating it costs 100 to 250 ms of start-up (libGL, the software rasteriser
+  // and its compiler are loaded) only to be dropped, so the window's own image is chosen at once.
   // Presenting waits for the monitor's refresh where it can, on the window's thread only: the
   // machine never waits for it.
-  if (!choose || !XServerWithoutGpu(window)) {
+  if (!choose || !x11::WithoutGpu(window)) {
     renderer_ =
         SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);

@@ -1,6 +1,5 @@
 #include "host/sdl/window_host.h"
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "host/sdl/fullscreen_support.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/view_geometry.h"
+#include "host/sdl/x11.h"
 
 namespace host {
 
@@ -89,7 +89,7 @@ void ReportNoDisplay(const char* why) {
 // a code of the program's own; the host's is the honest one. Only async-signal-safe calls: other
 // threads are still running.
 char g_display_name[256];
-int OnDisplayLost(Display* /*display*/) {
+[[noreturn]] void OnDisplayLost() {
   const char* parts[] = {"velmora: lost the display ", g_display_name,
                          " (the X server closed the connection)\n"};
   for (const char* part : parts) {
@@ -131,11 +131,7 @@ int WindowHost::Run(const Program& program) {
   if (const char* name = std::getenv("DISPLAY")) {
     std::snprintf(g_display_name, sizeof g_display_name, "%s", name);
   }
-  const XIOErrorHandler old_io_handler = XSetIOErrorHandler(OnDisplayLost);
-  struct RestoreIoHandler {
-    XIOErrorHandler handler;
-    ~RestoreIoHandler() { XSetIOErrorHandler(handler); }
-  } restore_io_handler{old_io_handler};
+  const x11::LostDisplayHandler lost_display(OnDisplayLost);
   if (Quietly([] { return SDL_Init(SDL_INIT_VIDEO); }) != 0) {
     ReportNoDisplay(SDL_GetError());
     return kExitHostFailure;
