@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/window_icon.h"
+#include "display/palette.h"
 #include "driver/intro.h"
 #include "host/common/exit_codes.h"
 #include "host/common/options.h"
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
   }
   const host::Program intro = [](pc::Machine& machine) { driver::Intro(machine).Main(); };
   try {
-    if (!options.record_path.empty()) return host::RunRecord(options, intro);
+    if (!options.record_path.empty())
+      return host::RunRecord(options, intro, display::Palette::kFadeRetraces);
     if (options.headless) return host::RunHeadless(options, intro);
   } catch (const std::exception& e) {
     // Caught (not left to std::terminate) so that the outputs' temporary files are removed on

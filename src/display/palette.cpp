@@ -34,8 +34,8 @@ void Palette::SetupPalette() {
 
 void Palette::FadeOut() {
   // One unit off every component per pass: dim components die first, so colours drift towards
-  // their strongest component as they darken. 63 passes reach black; the 64th writes it again.
-  for (int pass = 0; pass < 64; ++pass) {
+  // their strongest component as they darken.
+  for (int pass = 0; pass < kFadeRetraces; ++pass) {
     for (int index = 0; index <= 255; ++index) {
       uint8_t red, green, blue;
       primitives_.GetPaletteEntry(static_cast<uint8_t>(index), red, green, blue);

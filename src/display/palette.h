@@ -19,6 +19,9 @@ class Palette {
  public:
   explicit Palette(Primitives& primitives) : primitives_(primitives) {}
 
+  // The fade's passes, one a retrace: 63 reach black, the last writes it again.
+  static constexpr int kFadeRetraces = 64;
+
   void SetupPalette();
   void FadeOut();
 

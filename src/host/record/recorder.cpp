@@ -53,7 +53,7 @@ std::string FaultOf(bool failed, int status, const std::string& messages,
 
 }  // namespace
 
-int RunRecord(const Options& options, const Program& program) {
+int RunRecord(const Options& options, const Program& program, int64_t fade_frames) {
   const std::string ffmpeg = FindFfmpeg();
   if (ffmpeg.empty()) {
     std::fputs(kMissingFfmpeg, stderr);
@@ -72,7 +72,7 @@ int RunRecord(const Options& options, const Program& program) {
 
   const int scale = options.scale > 0 ? options.scale : Scaler::kDefaultWidth / kPictureWidth;
   const int width = kPictureWidth * scale, height = kAspectPictureHeight * scale;
-  const RecordLength length = PlanRecordLength(options);
+  const RecordLength length = PlanRecordLength(options, fade_frames);
 
   const pc::MachineConfig config = MachineConfigOf(options);
   HeadlessSession session(config);

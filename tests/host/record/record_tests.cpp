@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/palette.h"
 #include "host/common/png_writer.h"
 #include "host/common/scaler.h"
 #include "host/record/find_program.h"
@@ -58,7 +59,8 @@ TEST(RecordLength, FramesOrSecondsIncludeTheFade) {
     host::Options options;
     options.frames = c.frames;
     options.seconds = c.seconds;
-    const host::RecordLength length = host::PlanRecordLength(options);
+    const host::RecordLength length =
+        host::PlanRecordLength(options, display::Palette::kFadeRetraces);
     EXPECT_EQ(length.key_frame, c.key_frame);
     EXPECT_EQ(length.frames, c.total);
   }
