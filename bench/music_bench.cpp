@@ -14,6 +14,7 @@
 #include "music/song_module.h"
 #include "pc/fm_chip.h"
 #include "pc/machine.h"
+#include "pc/opl_registers.h"
 #include "support/still_clock.h"
 
 namespace {
@@ -57,8 +58,8 @@ class DirectChip final : public music::OplSink {
  public:
   explicit DirectChip(pc::FmChip& fm) : fm_(fm) {}
   void Write(uint8_t reg, uint8_t value) override {
-    fm_.write_p388(reg, 0);
-    fm_.write_p389(value, 0);
+    fm_.write(pc::opl::kAddressOffset, reg, 0);
+    fm_.write(pc::opl::kDataOffset, value, 0);
   }
   void Reset() override {}
 

@@ -1,59 +1,18 @@
 #include "music/d00_player.h"
 
+#include "music/d00_layout.h"
+#include "pc/opl_registers.h"
+
 namespace music {
 
 namespace {
 
-// Modulator operator offset of each channel; the carrier is 3 above.
-constexpr std::array<uint8_t, 9> kOperator{0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+namespace opl = pc::opl;
+using namespace d00;
+
 // F-numbers of C, C#, ... B.
 constexpr std::array<uint16_t, 12> kNoteFreq{340, 363, 385, 408, 432, 458,
                                              485, 514, 544, 577, 611, 647};
-
-constexpr std::array<uint8_t, 6> kSignature{0x4A, 0x43, 0x48, 0x26, 0x02, 0x66};
-
-// Header fields.
-constexpr uint32_t kTypeAt = 6;
-constexpr uint32_t kVersionAt = 7;
-constexpr uint32_t kSoundCardAt = 10;
-constexpr uint32_t kSubsongTableAt = 107;
-constexpr uint32_t kSequenceTableAt = 109;
-constexpr uint32_t kInstrumentTableAt = 111;
-constexpr uint32_t kInfoTextAt = 113;
-constexpr uint32_t kSpfxTableAt = 115;
-
-// Subsong table entry: nine track offsets, nine channel volumes, padding.
-constexpr uint32_t kSubsongSize = 32;
-constexpr uint32_t kVolumesAt = 18;
-
-// Instrument fields beyond the nine operator and connection bytes.
-constexpr uint32_t kFineTune = 11;
-constexpr uint32_t kRestartTime = 12;
-constexpr uint32_t kRestartSustain = 13;
-
-// SpFX entry fields.
-constexpr uint32_t kSpfxInstrument = 0;  // bit 15: fixed pitch
-constexpr uint32_t kSpfxHalfNote = 2;
-constexpr uint32_t kSpfxModLevel = 3;  // FFh keeps the level
-constexpr uint32_t kSpfxModLevelAdd = 4;
-constexpr uint32_t kSpfxDuration = 5;
-constexpr uint32_t kSpfxNext = 6;
-
-// Order list entries.
-constexpr uint16_t kEndOfTrack = 0xFFFE;
-constexpr uint16_t kJump = 0xFFFF;
-constexpr uint16_t kSetSpeed = 0x9000;
-constexpr uint16_t kTranspose = 0x8000;
-constexpr uint16_t kEndOfPattern = 0xFFFF;
-
-// Effects.
-constexpr uint8_t kCutVoice = 0x6;
-constexpr uint8_t kVibrato = 0x7;
-constexpr uint8_t kSetLevel = 0x9;
-constexpr uint8_t kSetSpfx = 0xB;
-constexpr uint8_t kSetInstrument = 0xC;
-constexpr uint8_t kSlideUp = 0xD;
-constexpr uint8_t kSlideDown = 0xE;
 
 constexpr uint8_t kVibratoSet = 1;
 constexpr uint8_t kSlideSet = 2;
@@ -95,10 +54,10 @@ bool D00Player::Load(std::span<const uint8_t> module) {
   const auto word = [&](uint32_t at) {
     return static_cast<uint32_t>(module[at] | module[at + 1] << 8);
   };
-  for (uint32_t i = 0; i < kSignature.size(); ++i) {
+  for (uint32_t i = 0; i < sizeof kSignature; ++i) {
     if (module[i] != kSignature[i]) return false;
   }
-  if (module[kTypeAt] != 0 || module[kVersionAt] != 4 || module[kSubsongCountAt] == 0 ||
+  if (module[kTypeAt] != 0 || module[kVersionAt] != kVersion || module[kSubsongCountAt] == 0 ||
       module[kSoundCardAt] != 0) {
     return false;
   }
@@ -135,7 +94,7 @@ void D00Player::Rewind(int subsong) {
     ch.level = ch.channel_volume;
   }
   chip_.Reset();
-  chip_.Write(0x01, 0x20);  // waveform select on
+  chip_.Write(opl::kTest, opl::kWaveformSelectEnable);
   current_subsong_ = static_cast<uint8_t>(number > 0xFF ? 0xFF : number);
 }
 
@@ -159,7 +118,7 @@ void D00Player::StepSpfx(uint8_t c) {
     --ch.spfx_delay;
   } else {
     const uint16_t next = Word(SpfxAt(ch.spfx) + kSpfxNext);
-    if (next == kNone || !SpfxFits(next)) {
+    if (next == kSpfxEnd || !SpfxFits(next)) {
       ch.spfx = kNone;
       return;
     }
@@ -187,7 +146,7 @@ void D00Player::StepRowClock(uint8_t c) {
     // Hard restart: the coming note's attack starts from a quick release of the old one.
     if (ch.next_note != 0 && InstrumentFits(ch.instrument) &&
         ch.clock == InstrumentByte(ch.instrument, kRestartTime)) {
-      chip_.Write(static_cast<uint8_t>(0x83 + kOperator[c]),
+      chip_.Write(opl::Carrier(opl::kSustainRelease, c),
                   InstrumentByte(ch.instrument, kRestartSustain));
     }
     if (ch.speed != 0) ch.clock = static_cast<uint16_t>(ch.clock + ch.speed);
@@ -227,7 +186,8 @@ void D00Player::ReadRow(uint8_t c) {
       entry = ch.ordpos > 0 ? Word(ch.order + 2u * (ch.ordpos - 1u)) : uint16_t{0};
       ++ch.ordpos;
     } else if (entry >= kTranspose) {
-      ch.transpose = static_cast<int16_t>((entry & 0x100) != 0 ? -(entry & 0xFF) : entry & 0xFF);
+      ch.transpose =
+          static_cast<int16_t>((entry & kTransposeDown) != 0 ? -(entry & 0xFF) : entry & 0xFF);
       if (!Fits(ch.order, ch.ordpos + 1u, 2)) return;
       ++ch.ordpos;
       entry = Word(ch.order + 2u * ch.ordpos);
@@ -255,7 +215,7 @@ void D00Player::ReadRow(uint8_t c) {
                          ? static_cast<uint8_t>(Byte(pattern + 2u * ch.pattpos) & 0x7F)
                          : uint8_t{0};
       const auto count = static_cast<uint8_t>(event >> 8);
-      if (count < 0x40) {
+      if (count < kEffectCount) {
         NoteEvent(c, count, static_cast<uint8_t>(event & 0xFF));
         return;
       }
@@ -266,21 +226,21 @@ void D00Player::ReadRow(uint8_t c) {
 
 void D00Player::NoteEvent(uint8_t c, uint8_t count, uint8_t note) {
   Channel& ch = channels_[c];
-  if (note == 0x00 || note == 0x80) {  // rest
+  if (note == kRestNote || note == kFixedNote) {  // rest
     ch.key = false;
     SetFreq(c);
   }
-  if (note == 0x00 || note == 0x80 || note == 0x7E) {  // rest or hold
+  if (note == kRestNote || note == kFixedNote || note == kHoldNote) {  // rest or hold
     ch.rest = count;
     ch.next_note = 0;
     return;
   }
   if ((ch.row_effects & kVibratoSet) == 0) ch.vibrato_depth = 0;
   if ((ch.row_effects & kSlideSet) == 0) ch.slide_sum = ch.slide = 0;
-  note =
-      note > 0x80 ? static_cast<uint8_t>(note - 0x80) : static_cast<uint8_t>(note + ch.transpose);
+  note = note > kFixedNote ? static_cast<uint8_t>(note - kFixedNote)
+                           : static_cast<uint8_t>(note + ch.transpose);
   ch.note = note;
-  if (ch.spfx_start != kNone && count < 0x20 && SpfxFits(ch.spfx_start)) {
+  if (ch.spfx_start != kNone && count < kTieCount && SpfxFits(ch.spfx_start)) {
     ch.spfx = ch.spfx_start;
     const uint32_t fx = SpfxAt(ch.spfx);
     const uint16_t instrument = Word(fx + kSpfxInstrument);
@@ -292,17 +252,18 @@ void D00Player::NoteEvent(uint8_t c, uint8_t count, uint8_t note) {
     if (level != 0xFF) {
       ch.modulator_level = level;
     } else {
-      ch.modulator_level = InstrumentFits(ch.instrument)
-                               ? static_cast<uint8_t>(InstrumentByte(ch.instrument, 7) & 63)
-                               : uint8_t{0};
+      ch.modulator_level =
+          InstrumentFits(ch.instrument)
+              ? static_cast<uint8_t>(InstrumentByte(ch.instrument, kModulatorLevel) & 63)
+              : uint8_t{0};
     }
   }
   ch.freq = NoteFreq(note);
-  if (count < 0x20) {
+  if (count < kTieCount) {
     PlayNote(c);
   } else {  // tied: new pitch, no new attack
     SetFreq(c);
-    count = static_cast<uint8_t>(count - 0x20);
+    count = static_cast<uint8_t>(count - kTieCount);
   }
   ch.rest = count;
 }
@@ -338,8 +299,9 @@ bool D00Player::Effect(uint8_t c, uint16_t event) {
       ch.spfx_start = kNone;
       ch.spfx = kNone;
       ch.instrument = op;
-      ch.modulator_level =
-          InstrumentFits(op) ? static_cast<uint8_t>(InstrumentByte(op, 7) & 63) : uint8_t{0};
+      ch.modulator_level = InstrumentFits(op)
+                               ? static_cast<uint8_t>(InstrumentByte(op, kModulatorLevel) & 63)
+                               : uint8_t{0};
       break;
     case kSlideUp:
       ch.slide = static_cast<int16_t>(op);
@@ -358,17 +320,17 @@ bool D00Player::Effect(uint8_t c, uint16_t event) {
 void D00Player::SetVolume(uint8_t c) {
   const Channel& ch = channels_[c];
   if (!InstrumentFits(ch.instrument)) return;
-  const uint8_t op = kOperator[c];
-  const uint8_t carrier = InstrumentByte(ch.instrument, 2);
-  const uint8_t modulator = InstrumentByte(ch.instrument, 7);
-  chip_.Write(static_cast<uint8_t>(0x43 + op),
-              static_cast<uint8_t>(D00ScaleLevel(carrier & 63, ch.level) + (carrier & 0xC0)));
+  const uint8_t carrier = InstrumentByte(ch.instrument, kCarrierLevel);
+  const uint8_t modulator = InstrumentByte(ch.instrument, kModulatorLevel);
+  chip_.Write(opl::Carrier(opl::kLevel, c),
+              static_cast<uint8_t>(D00ScaleLevel(carrier & opl::kAttenuationBits, ch.level) +
+                                   (carrier & opl::kKeyScaleLevelBits)));
   // Only an additive instrument hears its modulator directly, so only then is it scaled.
-  const bool additive = (InstrumentByte(ch.instrument, 10) & 1) != 0;
+  const bool additive = (InstrumentByte(ch.instrument, kFeedbackConnection) & 1) != 0;
   const int modulator_level =
       additive ? D00ScaleLevel(ch.modulator_level, ch.level) : ch.modulator_level;
-  chip_.Write(static_cast<uint8_t>(0x40 + op),
-              static_cast<uint8_t>(modulator_level + (modulator & 0xC0)));
+  chip_.Write(opl::Modulator(opl::kLevel, c),
+              static_cast<uint8_t>(modulator_level + (modulator & opl::kKeyScaleLevelBits)));
 }
 
 void D00Player::SetFreq(uint8_t c) {
@@ -378,29 +340,28 @@ void D00Player::SetFreq(uint8_t c) {
     freq = static_cast<uint16_t>(freq + InstrumentByte(ch.instrument, kFineTune));
   }
   freq = static_cast<uint16_t>(freq + ch.slide_sum);
-  chip_.Write(static_cast<uint8_t>(0xA0 + c), static_cast<uint8_t>(freq & 0xFF));
-  chip_.Write(static_cast<uint8_t>(0xB0 + c),
-              static_cast<uint8_t>(((freq >> 8) & 31) | (ch.key ? 0x20 : 0)));
+  chip_.Write(opl::OfChannel(opl::kFNumberLow, c), static_cast<uint8_t>(freq & 0xFF));
+  chip_.Write(opl::OfChannel(opl::kKeyOnBlock, c),
+              static_cast<uint8_t>(((freq >> 8) & 31) | (ch.key ? opl::kKeyOn : 0)));
 }
 
 void D00Player::SetInstrument(uint8_t c) {
   const Channel& ch = channels_[c];
   if (!InstrumentFits(ch.instrument)) return;
-  const uint8_t op = kOperator[c];
   const auto field = [&](uint32_t n) { return InstrumentByte(ch.instrument, n); };
-  chip_.Write(static_cast<uint8_t>(0x63 + op), field(0));
-  chip_.Write(static_cast<uint8_t>(0x83 + op), field(1));
-  chip_.Write(static_cast<uint8_t>(0x23 + op), field(3));
-  chip_.Write(static_cast<uint8_t>(0xE3 + op), field(4));
-  chip_.Write(static_cast<uint8_t>(0x60 + op), field(5));
-  chip_.Write(static_cast<uint8_t>(0x80 + op), field(6));
-  chip_.Write(static_cast<uint8_t>(0x20 + op), field(8));
-  chip_.Write(static_cast<uint8_t>(0xE0 + op), field(9));
-  chip_.Write(static_cast<uint8_t>(0xC0 + c), field(10));
+  chip_.Write(opl::Carrier(opl::kAttackDecay, c), field(kCarrierAttackDecay));
+  chip_.Write(opl::Carrier(opl::kSustainRelease, c), field(kCarrierSustainRelease));
+  chip_.Write(opl::Carrier(opl::kTremoloVibratoMultiple, c), field(kCarrierMultiple));
+  chip_.Write(opl::Carrier(opl::kWaveform, c), field(kCarrierWaveform));
+  chip_.Write(opl::Modulator(opl::kAttackDecay, c), field(kModulatorAttackDecay));
+  chip_.Write(opl::Modulator(opl::kSustainRelease, c), field(kModulatorSustainRelease));
+  chip_.Write(opl::Modulator(opl::kTremoloVibratoMultiple, c), field(kModulatorMultiple));
+  chip_.Write(opl::Modulator(opl::kWaveform, c), field(kModulatorWaveform));
+  chip_.Write(opl::OfChannel(opl::kFeedbackConnection, c), field(kFeedbackConnection));
 }
 
 void D00Player::PlayNote(uint8_t c) {
-  chip_.Write(static_cast<uint8_t>(0xB0 + c), 0x00);  // the old note off
+  chip_.Write(opl::OfChannel(opl::kKeyOnBlock, c), 0x00);  // the old note off
   SetInstrument(c);
   channels_[c].key = true;
   SetFreq(c);

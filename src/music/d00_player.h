@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <span>
 
+#include "music/d00_layout.h"
 #include "music/opl_sink.h"
 
 namespace music {
@@ -29,7 +30,7 @@ int D00ScaleLevel(uint8_t level, uint8_t attenuation);
 
 class D00Player {
  public:
-  static constexpr int kChannels = 9;
+  static constexpr int kChannels = d00::kChannels;
 
   explicit D00Player(OplSink& chip) : chip_(chip) {}
 
@@ -37,7 +38,7 @@ class D00Player {
   // On refusal nothing is written and the player keeps no module.
   bool Load(std::span<const uint8_t> module);
   bool loaded() const { return size_ != 0; }
-  uint8_t subsongs() const { return loaded() ? Byte(kSubsongCountAt) : 0; }
+  uint8_t subsongs() const { return loaded() ? Byte(d00::kSubsongCountAt) : 0; }
 
   // Resets the chip and sets every channel to the start of `subsong` (negative: the last one
   // rewound to). A subsong the module does not have leaves every channel silent.
@@ -46,8 +47,6 @@ class D00Player {
   void Update();
 
  private:
-  static constexpr uint32_t kHeaderSize = 119;
-  static constexpr uint32_t kSubsongCountAt = 9;
   static constexpr uint16_t kNone = 0xFFFF;
 
   struct Channel {
@@ -86,12 +85,12 @@ class D00Player {
   }
   uint8_t Byte(uint32_t at) const { return at < size_ ? module_[at] : uint8_t{0}; }
   uint16_t Word(uint32_t at) const { return static_cast<uint16_t>(Byte(at) | Byte(at + 1) << 8); }
-  bool InstrumentFits(uint16_t n) const { return Fits(instruments_, n, 16); }
+  bool InstrumentFits(uint16_t n) const { return Fits(instruments_, n, d00::kInstrumentSize); }
   uint8_t InstrumentByte(uint16_t n, uint32_t field) const {
-    return Byte(instruments_ + 16u * n + field);
+    return Byte(instruments_ + d00::kInstrumentSize * n + field);
   }
-  bool SpfxFits(uint16_t n) const { return Fits(spfx_table_, n, 8); }
-  uint32_t SpfxAt(uint16_t n) const { return spfx_table_ + 8u * n; }
+  bool SpfxFits(uint16_t n) const { return Fits(spfx_table_, n, d00::kSpfxSize); }
+  uint32_t SpfxAt(uint16_t n) const { return spfx_table_ + d00::kSpfxSize * n; }
 
   void StepEffects(uint8_t c);
   void StepSpfx(uint8_t c);

@@ -1,5 +1,7 @@
 #include "music/player_kit.h"
 
+#include "pc/opl_registers.h"
+
 namespace music {
 
 namespace {
@@ -83,18 +85,23 @@ uint16_t PlayerKit::Tick() {
 }
 
 uint16_t PlayerKit::PresenceTest() {
+  namespace opl = pc::opl;
   // The AdLib timer test: with both timers reset no flag may be up; timer 1 started at FFh must
   // then raise its flag and the IRQ bit. An empty bus reads FFh and fails the first check.
-  opl_.Write(0x04, 0x60);
-  opl_.Write(0x04, 0x80);
+  constexpr uint8_t kMaskBoth = opl::kMaskTimer1 | opl::kMaskTimer2;
+  opl_.Write(opl::kTimerControl, kMaskBoth);
+  opl_.Write(opl::kTimerControl, opl::kIrqReset);
   const uint8_t before = opl_.Status();
-  opl_.Write(0x02, 0xFF);
-  opl_.Write(0x04, 0x21);
+  opl_.Write(opl::kTimer1Preset, 0xFF);
+  opl_.Write(opl::kTimerControl, opl::kMaskTimer2 | opl::kStartTimer1);
   opl_.Wait(kReadsForTimer);
   const uint8_t after = opl_.Status();
-  opl_.Write(0x04, 0x60);
-  opl_.Write(0x04, 0x80);
-  return (before & 0xE0) == 0x00 && (after & 0xE0) == 0xC0 ? 1 : 0;
+  opl_.Write(opl::kTimerControl, kMaskBoth);
+  opl_.Write(opl::kTimerControl, opl::kIrqReset);
+  return (before & opl::kStatusTimerBits) == 0 &&
+                 (after & opl::kStatusTimerBits) == (opl::kStatusIrq | opl::kStatusTimer1)
+             ? 1
+             : 0;
 }
 
 }  // namespace music

@@ -8,9 +8,9 @@
 //     kit.Call(PlayerKit::kStop);
 //   }
 // Behind it is our own D00 player, one per module. It reads the modules in place and reaches the
-// FM chip only through the machine's ports 388h and 389h. Every operation runs with interrupts
-// held off, so a tick from the timer interrupt never meets a half-done operation of the main
-// line.
+// FM chip only through the card's ports, at the base the PC names. Every operation runs with
+// interrupts held off, so a tick from the timer interrupt never meets a half-done operation of the
+// main line.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,7 @@ class PlayerKit {
     kStop = 1,        // every channel silent, nothing playing
     kPlay = 2,        // subsong, numbered across the first module, then the second; 1 if it starts
     kTick = 3,        // one tick of the song; nothing before play and after stop
-    kPresenceTest = 6,  // 1 when an AdLib-compatible chip answers at 388h / 389h
+    kPresenceTest = 6,  // 1 when an AdLib-compatible chip answers at the PC's FM base
   };
 
   using Args = PlayerKitArgs;

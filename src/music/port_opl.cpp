@@ -1,6 +1,6 @@
 #include "music/port_opl.h"
 
-#include <array>
+#include "pc/opl_registers.h"
 
 namespace music {
 
@@ -11,27 +11,31 @@ namespace {
 constexpr uint16_t kReadsAfterAddress = 6;
 constexpr uint16_t kReadsAfterData = 35;
 
-// Modulator operator offset of each channel; the carrier is 3 above.
-constexpr std::array<uint8_t, 9> kOperator{0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
-
 }  // namespace
 
+namespace opl = pc::opl;
+
+PortOpl::PortOpl(pc::Pc& pc)
+    : pc_(pc),
+      address_port_(static_cast<uint16_t>(pc.FmBasePort() + opl::kAddressOffset)),
+      data_port_(static_cast<uint16_t>(pc.FmBasePort() + opl::kDataOffset)) {}
+
 void PortOpl::Write(uint8_t reg, uint8_t value) {
-  if (reg != kTimerControl && known_[reg] && written_[reg] == value) return;
+  if (reg != opl::kTimerControl && known_[reg] && written_[reg] == value) return;
   known_[reg] = true;
   written_[reg] = value;
-  const pc::PortWrite writes[] = {{kAddressPort, reg, kReadsAfterAddress},
-                                  {kDataPort, value, kReadsAfterData}};
-  pc_.OutWithWaits(writes, kAddressPort);
+  const pc::PortWrite writes[] = {{address_port_, reg, kReadsAfterAddress},
+                                  {data_port_, value, kReadsAfterData}};
+  pc_.OutWithWaits(writes, address_port_);
 }
 
 void PortOpl::Reset() {
-  for (uint8_t channel = 0; channel < 9; ++channel) {
-    Write(static_cast<uint8_t>(0xB0 + channel), 0x00);
-    Write(static_cast<uint8_t>(0x80 + kOperator[channel]), 0xFF);
-    Write(static_cast<uint8_t>(0x83 + kOperator[channel]), 0xFF);
+  for (uint8_t channel = 0; channel < opl::kChannels; ++channel) {
+    Write(opl::OfChannel(opl::kKeyOnBlock, channel), 0x00);
+    Write(opl::Modulator(opl::kSustainRelease, channel), 0xFF);
+    Write(opl::Carrier(opl::kSustainRelease, channel), 0xFF);
   }
-  Write(0xBD, 0x00);
+  Write(opl::kRhythm, 0x00);
 }
 
 }  // namespace music

@@ -1,5 +1,6 @@
-// The FM chip as a DOS player reaches it: register writes through ports 388h and 389h, each
-// followed by the waits the chip needs, made by reading the status port.
+// The FM chip as a DOS player reaches it: register writes through the card's two ports (at the
+// base the PC names, and one above), each followed by the waits the chip needs, made by reading
+// the status port.
 //   music::PortOpl opl(pc);
 //   opl.Write(0xB0, 0x31);        // key on channel 0
 //   uint8_t status = opl.Status();
@@ -15,10 +16,7 @@ namespace music {
 
 class PortOpl final : public OplSink {
  public:
-  static constexpr uint16_t kAddressPort = 0x388;  // write: register address; read: status
-  static constexpr uint16_t kDataPort = 0x389;
-
-  explicit PortOpl(pc::Pc& pc) : pc_(pc) {}
+  explicit PortOpl(pc::Pc& pc);
 
   // A write that would leave the register as it is, is skipped: it changes nothing in the chip
   // (a key-on acts on the bit's change, not on the write) but costs 41 bus reads. The timer
@@ -28,14 +26,14 @@ class PortOpl final : public OplSink {
   // on both operators, and leave rhythm mode.
   void Reset() override;
 
-  uint8_t Status() { return pc_.In8(kAddressPort); }
+  uint8_t Status() { return pc_.In8(address_port_); }
   // `reads` reads of the status port; the last one's answer.
-  uint8_t Wait(uint16_t reads) { return pc_.In8Repeated(kAddressPort, reads); }
+  uint8_t Wait(uint16_t reads) { return pc_.In8Repeated(address_port_, reads); }
 
  private:
-  static constexpr uint8_t kTimerControl = 0x04;
-
   pc::Pc& pc_;
+  uint16_t address_port_;  // write: register address; read: status
+  uint16_t data_port_;
   // The chip's registers as last written; nothing is known of them before the first write.
   std::array<uint8_t, 256> written_{};
   std::array<bool, 256> known_{};

@@ -4,16 +4,9 @@
 
 #include <algorithm>
 
+#include "pc/opl_registers.h"
+
 namespace pc {
-
-namespace {
-
-constexpr uint8_t kStatusOpl2Bits = 0x06;
-constexpr uint8_t kStatusIrq = 0x80;
-constexpr uint8_t kStatusTimer1 = 0x40;
-constexpr uint8_t kStatusTimer2 = 0x20;
-
-}  // namespace
 
 void FmChip::Timer::Update(Nanoseconds t) {
   if (!running || t < next_overflow) return;
@@ -44,49 +37,52 @@ Nanoseconds FmChip::Access(Nanoseconds now) {
   return t;
 }
 
-uint8_t FmChip::read_p388(Nanoseconds now) {
+uint8_t FmChip::read(uint16_t offset, Nanoseconds now) {
   if (!present_) return 0xFF;
   Access(now);
-  return Status();
+  return Read(offset);
 }
 
-uint8_t FmChip::read_p388_repeated(uint16_t count, Nanoseconds now) {
+uint8_t FmChip::read_repeated(uint16_t offset, uint16_t count, Nanoseconds now) {
   if (!present_) return 0xFF;
-  if (count == 0) return Status();
+  if (count == 0) return Read(offset);
   // A timer's state after updates at several times is its state after the last one alone.
   const Nanoseconds first = std::max(now, bus_free_);
   bus_free_ = first + (count - 1) * kBusAccess;
   Access(bus_free_);
-  return Status();
+  return Read(offset);
 }
 
-uint8_t FmChip::Status() const {
-  uint8_t status = kStatusOpl2Bits;
-  if (timer1_.expired) status |= kStatusTimer1;
-  if (timer2_.expired) status |= kStatusTimer2;
-  if (timer1_.expired || timer2_.expired) status |= kStatusIrq;
+uint8_t FmChip::Read(uint16_t offset) const {
+  if ((offset & 1) != opl::kAddressOffset) return 0xFF;
+  uint8_t status = opl::kStatusOpl2;
+  if (timer1_.expired) status |= opl::kStatusTimer1;
+  if (timer2_.expired) status |= opl::kStatusTimer2;
+  if (timer1_.expired || timer2_.expired) status |= opl::kStatusIrq;
   return status;
 }
 
-void FmChip::write_p388(uint8_t address, Nanoseconds now) {
-  if (!present_) return;
-  Access(now);
-  address_ = address;
-}
-
-void FmChip::write_p389(uint8_t value, Nanoseconds now) {
+void FmChip::write(uint16_t offset, uint8_t data, Nanoseconds now) {
   if (!present_) return;
   const Nanoseconds t = Access(now);
+  if ((offset & 1) == opl::kAddressOffset) {
+    address_ = data;
+  } else {
+    WriteData(data, t);
+  }
+}
+
+void FmChip::WriteData(uint8_t value, Nanoseconds t) {
   registers_[address_] = value;
   if (logging_) log_.push_back({t, address_, value});
   switch (address_) {
-    case 0x02:
+    case opl::kTimer1Preset:
       timer1_.preset = value;
       break;
-    case 0x03:
+    case opl::kTimer2Preset:
       timer2_.preset = value;
       break;
-    case 0x04:
+    case opl::kTimerControl:
       WriteTimerControl(value, t);
       break;
     default:
@@ -96,21 +92,21 @@ void FmChip::write_p389(uint8_t value, Nanoseconds now) {
 }
 
 void FmChip::WriteTimerControl(uint8_t value, Nanoseconds t) {
-  if (value & 0x80) {
+  if (value & opl::kIrqReset) {
     timer1_.expired = false;
     timer2_.expired = false;
     return;
   }
-  timer1_.masked = (value & 0x40) != 0;
-  timer2_.masked = (value & 0x20) != 0;
+  timer1_.masked = (value & opl::kMaskTimer1) != 0;
+  timer2_.masked = (value & opl::kMaskTimer2) != 0;
   if (timer1_.masked) timer1_.expired = false;
   if (timer2_.masked) timer2_.expired = false;
-  if (value & 0x01) {
+  if (value & opl::kStartTimer1) {
     timer1_.Start(t);
   } else {
     timer1_.running = false;
   }
-  if (value & 0x02) {
+  if (value & opl::kStartTimer2) {
     timer2_.Start(t);
   } else {
     timer2_.running = false;

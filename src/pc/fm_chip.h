@@ -1,10 +1,12 @@
-// The AdLib FM chip (a Yamaha YM3812, OPL2) at 388h/389h.
+// The AdLib's FM chip (a Yamaha YM3812, OPL2). It decodes an offset from the card's base port,
+// wherever the machine maps that (pc/opl_registers.h names the numbers):
 //
-//   port  dir  what
-//   388h  R    status: bit 7 IRQ (a timer flag is up), bit 6 timer 1 expired, bit 5 timer 2
-//              expired; bits 2-1 read 1 on the OPL2 (0 on an OPL3), the rest 0
-//   388h  W    register address
-//   389h  W    data for the register addressed last
+//   offset  dir  what
+//   0       R    status: bit 7 IRQ (a timer flag is up), bit 6 timer 1 expired, bit 5 timer 2
+//                expired; bits 2-1 read 1 on the OPL2 (0 on an OPL3), the rest 0
+//   0       W    register address
+//   1       W    data for the register addressed last
+//   1       R    nothing drives the bus: FFh
 //
 // Registers the chip acts on itself, besides the sound:
 //   02h        timer 1 preset: overflows every (256 - preset) x 80 us, then reloads
@@ -14,8 +16,8 @@
 //        bit 1 start timer 2, bit 0 start timer 1 (counting from the preset; 0 stops it)
 //
 //   FmChip fm(true, 48000);
-//   fm.write_p388(0xB0, now);  fm.write_p389(0x31, now);   // key on channel 0
-//   fm.Render(samples, 480);                               // 10 ms of mono sound
+//   fm.write(opl::kAddressOffset, 0xB0, now);  fm.write(opl::kDataOffset, 0x31, now);  // key on
+//   fm.Render(samples, 480);                                                       // 10 ms
 //
 // Every register write goes to the Nuked OPL3 core that AdPlug ships (CNemuopl), which comes
 // out of reset in OPL2 mode and cannot leave it through these ports. Without a sound output
@@ -64,12 +66,12 @@ class FmChip {
   bool present() const { return present_; }
   int sample_rate() const { return sample_rate_; }
 
-  uint8_t read_p388(Nanoseconds now);
-  // `count` status reads back to back (at least one): the same bus times and timer state as
-  // that many read_p388 calls, and the last one's answer.
-  uint8_t read_p388_repeated(uint16_t count, Nanoseconds now);
-  void write_p388(uint8_t address, Nanoseconds now);
-  void write_p389(uint8_t value, Nanoseconds now);
+  // An access at `offset` from the base port; the chip sees only the offset's lowest bit.
+  uint8_t read(uint16_t offset, Nanoseconds now);
+  void write(uint16_t offset, uint8_t data, Nanoseconds now);
+  // `count` reads back to back: the same bus times and timer state as that many read calls,
+  // and the last one's answer.
+  uint8_t read_repeated(uint16_t offset, uint16_t count, Nanoseconds now);
 
   // The card's output amplifier, the one level control between the chip and every output (the
   // window, WAV files, recordings): the core's samples times kOutputGain / kGainUnit, held to
@@ -104,7 +106,8 @@ class FmChip {
   };
 
   Nanoseconds Access(Nanoseconds now);
-  uint8_t Status() const;
+  uint8_t Read(uint16_t offset) const;
+  void WriteData(uint8_t value, Nanoseconds t);
   void WriteTimerControl(uint8_t value, Nanoseconds t);
 
   bool present_;

@@ -31,24 +31,24 @@ int Machine::Run(const std::function<void()>& program) {
 }
 
 uint8_t Machine::In8(uint16_t port) {
+  if (const int fm = FmOffset(port); fm >= 0) {
+    std::lock_guard lock(gate_);
+    return fm_.read(static_cast<uint16_t>(fm), Now());
+  }
   switch (port) {
     case 0x3C9:
       return vga_.read_p3c9();
     case 0x3DA:
       return vga_.read_p3da(Now());
-    case 0x388: {
-      std::lock_guard lock(gate_);
-      return fm_.read_p388(Now());
-    }
     default:
       return 0xFF;  // nothing answers: an open bus
   }
 }
 
 uint8_t Machine::In8Repeated(uint16_t port, uint16_t count) {
-  if (port == 0x388) {
+  if (const int fm = FmOffset(port); fm >= 0) {
     std::lock_guard lock(gate_);
-    return fm_.read_p388_repeated(count, Now());
+    return fm_.read_repeated(static_cast<uint16_t>(fm), count, Now());
   }
   uint8_t value = 0xFF;
   for (uint16_t i = 0; i < count; ++i) value = In8(port);
@@ -56,6 +56,11 @@ uint8_t Machine::In8Repeated(uint16_t port, uint16_t count) {
 }
 
 void Machine::Out8(uint16_t port, uint8_t value) {
+  if (const int fm = FmOffset(port); fm >= 0) {
+    std::lock_guard lock(gate_);
+    fm_.write(static_cast<uint16_t>(fm), value, Now());
+    return;
+  }
   switch (port) {
     case 0x3C7:
       vga_.write_p3c7(value);
@@ -72,37 +77,24 @@ void Machine::Out8(uint16_t port, uint8_t value) {
     case 0x43:
       pit_.write_p43(value, Now());
       break;
-    case 0x388:
-    case 0x389: {
-      std::lock_guard lock(gate_);
-      OutFm(port, value, Now());
-      break;
-    }
     default:
       break;
-  }
-}
-
-void Machine::OutFm(uint16_t port, uint8_t value, Nanoseconds now) {
-  if (port == 0x388) {
-    fm_.write_p388(value, now);
-  } else {
-    fm_.write_p389(value, now);
   }
 }
 
 void Machine::OutWithWaits(std::span<const PortWrite> writes, uint16_t wait_port) {
   std::lock_guard lock(gate_);
   const Nanoseconds now = Now();
+  const int wait_fm = FmOffset(wait_port);
   for (const PortWrite& write : writes) {
-    if (write.port == 0x388 || write.port == 0x389) {
-      OutFm(write.port, write.value, now);
+    if (const int fm = FmOffset(write.port); fm >= 0) {
+      fm_.write(static_cast<uint16_t>(fm), write.value, now);
     } else {
       Out8(write.port, write.value);
     }
     if (write.wait_reads == 0) continue;
-    if (wait_port == 0x388) {
-      fm_.read_p388_repeated(write.wait_reads, now);
+    if (wait_fm >= 0) {
+      fm_.read_repeated(static_cast<uint16_t>(wait_fm), write.wait_reads, now);
     } else {
       In8Repeated(wait_port, write.wait_reads);
     }

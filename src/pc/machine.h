@@ -25,8 +25,9 @@ namespace pc {
 struct MachineConfig {
   ProcessorClass processor = ProcessorClass::k386;
   uint32_t heap_bytes = Runtime::kDefaultHeapBytes;
-  bool sound = true;        // an AdLib card (and a sound output for it)
-  int sample_rate = 48000;  // of the rendered sound
+  bool sound = true;         // an AdLib card (and a sound output for it)
+  uint16_t fm_base = 0x388;  // the card's base port: the AdLib's, which its clones all kept
+  int sample_rate = 48000;   // of the rendered sound
 };
 
 // What the host shows. Called on the main line.
@@ -73,6 +74,8 @@ class Machine final : public Pc {
   // Sleeps until the next event of the display (a retrace edge).
   void Idle() override;
 
+  uint16_t FmBasePort() override { return config_.fm_base; }
+
   void BiosSetVideoMode(uint16_t ax) override;
   bool BiosKeystrokeWaiting() override;
   uint16_t BiosReadKeyExtended() override;
@@ -101,8 +104,13 @@ class Machine final : public Pc {
   const MachineConfig& config() const { return config_; }
 
  private:
-  void OutFm(uint16_t port, uint8_t value, Nanoseconds now);  // the gate held
-  void TimerInterrupt();                                      // int 08h
+  // The FM chip's offset for a port it answers at, or -1.
+  int FmOffset(uint16_t port) const {
+    const int offset = port - config_.fm_base;
+    return offset >= 0 && offset < kFmPorts ? offset : -1;
+  }
+  static constexpr int kFmPorts = 2;
+  void TimerInterrupt();  // int 08h
   void CallVector(uint8_t number);
   void NoteTimePassed();
 

@@ -40,6 +40,9 @@ class Pc {
     }
   }
 
+  // Where the FM card answers: its base port (the address and status port; data at base + 1).
+  virtual uint16_t FmBasePort() = 0;
+
   // The interrupt gate: cli / sti.
   virtual void Cli() = 0;
   virtual void Sti() = 0;

@@ -25,7 +25,7 @@ void Pit::write_p43(uint8_t control, Nanoseconds) {
   if (((control >> 4) & 3) == 0) return;  // counter latch command: nothing to read back here
   uint8_t mode = static_cast<uint8_t>((control >> 1) & 7);
   if (mode > 5) mode = static_cast<uint8_t>(mode - 4);  // 6 and 7 alias 2 and 3
-  mode_ = mode;
+  mode_ = static_cast<PitMode>(mode);
   access_ = static_cast<uint8_t>((control >> 4) & 3);
   bcd_ = (control & 1) != 0;
   running_ = false;
@@ -68,20 +68,25 @@ uint32_t Pit::divisor() const {
   return divisor_;
 }
 
-uint8_t Pit::mode() const {
+PitMode Pit::mode() const {
   std::lock_guard lock(mutex_);
   return mode_;
 }
 
 Nanoseconds Pit::NextCountOutAfter(Nanoseconds t) const {
   std::lock_guard lock(mutex_);
-  if (!running_ || mode_ == 1 || mode_ == 5) return -1;
+  // The gated modes wait for a rising edge on GATE 0, which is tied high.
+  if (!running_ || mode_ == PitMode::kHardwareRetriggerableOneShot ||
+      mode_ == PitMode::kHardwareTriggeredStrobe) {
+    return -1;
+  }
   // TicksBy rounds down and TimeOfTick up, so each edge named here lies strictly after t.
   const int64_t tick = TicksBy(t);
-  if (mode_ == 0 || mode_ == 4) {
+  if (mode_ == PitMode::kInterruptOnTerminalCount || mode_ == PitMode::kSoftwareTriggeredStrobe) {
     // One rising edge: mode 0 raises OUT at the terminal count; mode 4 drops it there for one
     // clock and raises it on the next.
-    const int64_t edge = start_tick_ + divisor_ + (mode_ == 4 ? 1 : 0);
+    const int64_t edge =
+        start_tick_ + divisor_ + (mode_ == PitMode::kSoftwareTriggeredStrobe ? 1 : 0);
     return tick < edge ? TimeOfTick(edge) : -1;
   }
   const int64_t periods = tick < start_tick_ ? 1 : (tick - start_tick_) / divisor_ + 1;

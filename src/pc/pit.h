@@ -25,6 +25,17 @@
 
 namespace pc {
 
+// The counting modes, numbered as the 8254's datasheet numbers them (bits 3-1 of the control
+// word; 6 and 7 select 2 and 3 again).
+enum class PitMode : uint8_t {
+  kInterruptOnTerminalCount = 0,
+  kHardwareRetriggerableOneShot = 1,
+  kRateGenerator = 2,
+  kSquareWave = 3,
+  kSoftwareTriggeredStrobe = 4,
+  kHardwareTriggeredStrobe = 5,
+};
+
 class Pit {
  public:
   static constexpr int64_t kInputHz = 1'193'182;
@@ -34,7 +45,7 @@ class Pit {
 
   // The count in force for channel 0: 1..65,536.
   uint32_t divisor() const;
-  uint8_t mode() const;
+  PitMode mode() const;
   // The first count-out strictly after t; -1 when none will come.
   Nanoseconds NextCountOutAfter(Nanoseconds t) const;
 
@@ -46,7 +57,7 @@ class Pit {
  private:
   // Written by the main line, read by the audio thread.
   mutable std::mutex mutex_;
-  uint8_t mode_ = 3;
+  PitMode mode_ = PitMode::kSquareWave;  // as the BIOS leaves it
   uint8_t access_ = 3;
   bool bcd_ = false;
   uint32_t divisor_ = 65536;

@@ -4,12 +4,18 @@
 // BuildModule lays out any set of subsongs, order lists, patterns, instruments and SpFX entries.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "music/d00_layout.h"
+
 namespace music_test {
+
+namespace d00 = music::d00;
 
 struct TrackSpec {
   uint8_t channel = 0;
@@ -22,8 +28,8 @@ struct SubsongSpec {
   std::array<uint8_t, 9> volumes{};  // channel attenuation
 };
 
-using Instrument = std::array<uint8_t, 16>;
-using SpfxEntry = std::array<uint8_t, 8>;
+using Instrument = std::array<uint8_t, d00::kInstrumentSize>;
+using SpfxEntry = std::array<uint8_t, d00::kSpfxSize>;
 
 struct ModuleSpec {
   std::vector<SubsongSpec> subsongs;
@@ -35,13 +41,6 @@ struct ModuleSpec {
   std::string title = "Fixture";
   std::string author = "Tests";
 };
-
-// Header field offsets.
-inline constexpr size_t kSubsongTableAt = 107;
-inline constexpr size_t kSequenceTableAt = 109;
-inline constexpr size_t kInstrumentTableAt = 111;
-inline constexpr size_t kInfoTextAt = 113;
-inline constexpr size_t kSpfxTableAt = 115;
 
 // A plain two-operator organ tone that sustains while keyed.
 inline constexpr Instrument kOrgan = {0xF2, 0x35, 0x00, 0x21, 0x00, 0xF2, 0x35, 0x1A,
@@ -64,27 +63,27 @@ inline void AppendWord(std::vector<uint8_t>& out, uint16_t word) {
 // Layout: header, subsong table, tracks, instruments, SpFX table, sequence table, patterns,
 // and the empty information text as the last two bytes.
 inline std::vector<uint8_t> BuildModule(const ModuleSpec& layout) {
-  std::vector<uint8_t> m(119, 0);
-  const uint8_t signature[6] = {0x4A, 0x43, 0x48, 0x26, 0x02, 0x66};
-  for (size_t i = 0; i < 6; ++i) m[i] = signature[i];
-  m[6] = 0;  // type
-  m[7] = layout.version;
-  m[8] = layout.speed;
-  m[9] = static_cast<uint8_t>(layout.subsongs.size());
-  m[10] = 0;  // sound card
-  for (size_t i = 0; i < 32; ++i) {
-    m[11 + i] = static_cast<uint8_t>(i < layout.title.size() ? layout.title[i] : ' ');
-    m[43 + i] = static_cast<uint8_t>(i < layout.author.size() ? layout.author[i] : ' ');
+  std::vector<uint8_t> m(d00::kHeaderSize, 0);
+  std::copy(std::begin(d00::kSignature), std::end(d00::kSignature), m.begin());
+  m[d00::kTypeAt] = 0;
+  m[d00::kVersionAt] = layout.version;
+  m[d00::kTickRateAt] = layout.speed;
+  m[d00::kSubsongCountAt] = static_cast<uint8_t>(layout.subsongs.size());
+  m[d00::kSoundCardAt] = 0;
+  for (size_t i = 0; i < d00::kNameSize; ++i) {
+    m[d00::kTitleAt + i] = static_cast<uint8_t>(i < layout.title.size() ? layout.title[i] : ' ');
+    m[d00::kAuthorAt + i] = static_cast<uint8_t>(i < layout.author.size() ? layout.author[i] : ' ');
   }
-  PutWord(m, 117, 0xFFFF);
+  PutWord(m, d00::kEndMarkAt, 0xFFFF);
 
   // Subsong table: nine track offsets, nine volumes, five spare bytes each.
   const size_t subsongs_at = m.size();
-  PutWord(m, kSubsongTableAt, static_cast<uint16_t>(subsongs_at));
-  m.resize(m.size() + 32 * layout.subsongs.size(), 0);
+  PutWord(m, d00::kSubsongTableAt, static_cast<uint16_t>(subsongs_at));
+  m.resize(m.size() + d00::kSubsongSize * layout.subsongs.size(), 0);
   for (size_t s = 0; s < layout.subsongs.size(); ++s) {
-    const size_t entry = subsongs_at + 32 * s;
-    for (size_t c = 0; c < 9; ++c) m[entry + 18 + c] = layout.subsongs[s].volumes[c];
+    const size_t entry = subsongs_at + d00::kSubsongSize * s;
+    for (size_t c = 0; c < d00::kChannels; ++c)
+      m[entry + d00::kVolumesAt + c] = layout.subsongs[s].volumes[c];
     for (const TrackSpec& track : layout.subsongs[s].tracks) {
       PutWord(m, entry + 2 * track.channel, static_cast<uint16_t>(m.size()));
       AppendWord(m, track.speed);
@@ -92,24 +91,24 @@ inline std::vector<uint8_t> BuildModule(const ModuleSpec& layout) {
     }
   }
 
-  PutWord(m, kInstrumentTableAt, static_cast<uint16_t>(m.size()));
+  PutWord(m, d00::kInstrumentTableAt, static_cast<uint16_t>(m.size()));
   for (const Instrument& instrument : layout.instruments)
     m.insert(m.end(), instrument.begin(), instrument.end());
 
-  PutWord(m, kSpfxTableAt, static_cast<uint16_t>(m.size()));
+  PutWord(m, d00::kSpfxTableAt, static_cast<uint16_t>(m.size()));
   for (const SpfxEntry& entry : layout.spfx) m.insert(m.end(), entry.begin(), entry.end());
 
   const size_t sequences_at = m.size();
-  PutWord(m, kSequenceTableAt, static_cast<uint16_t>(sequences_at));
+  PutWord(m, d00::kSequenceTableAt, static_cast<uint16_t>(sequences_at));
   m.resize(m.size() + 2 * layout.patterns.size(), 0);
   for (size_t n = 0; n < layout.patterns.size(); ++n) {
     PutWord(m, sequences_at + 2 * n, static_cast<uint16_t>(m.size()));
     for (uint16_t word : layout.patterns[n]) AppendWord(m, word);
-    AppendWord(m, 0xFFFF);
+    AppendWord(m, d00::kEndOfPattern);
   }
 
-  PutWord(m, kInfoTextAt, static_cast<uint16_t>(m.size()));
-  AppendWord(m, 0xFFFF);
+  PutWord(m, d00::kInfoTextAt, static_cast<uint16_t>(m.size()));
+  AppendWord(m, d00::kInfoTextEnd);
   return m;
 }
 
@@ -130,8 +129,8 @@ inline std::vector<uint8_t> BuildD00(const std::vector<FixtureChannel>& channels
   for (size_t n = 0; n < channels.size(); ++n) {
     // Pattern n, then a jump back to order entry 0.
     layout.subsongs[0].tracks.push_back(
-        {channels[n].channel, channels[n].speed, {static_cast<uint16_t>(n), 0xFFFF, 0x0000}});
-    std::vector<uint16_t> pattern{0xC000};  // instrument 0
+        {channels[n].channel, channels[n].speed, {static_cast<uint16_t>(n), d00::kJump, 0x0000}});
+    std::vector<uint16_t> pattern{d00::Effect(d00::kSetInstrument, 0)};
     pattern.insert(pattern.end(), channels[n].pattern.begin(), channels[n].pattern.end());
     layout.patterns.push_back(pattern);
   }

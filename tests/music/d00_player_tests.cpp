@@ -248,8 +248,8 @@ std::vector<BadCase> BadCases() {
     PutWord(m, at, word);
     return m;
   };
-  const size_t track = GetWord(good, GetWord(good, music_test::kSubsongTableAt));
-  const size_t sequences = GetWord(good, music_test::kSequenceTableAt);
+  const size_t track = GetWord(good, GetWord(good, music::d00::kSubsongTableAt));
+  const size_t sequences = GetWord(good, music::d00::kSequenceTableAt);
   std::vector<BadCase> cases = {
       {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 100),
        Outcome::kRefused},
@@ -257,20 +257,20 @@ std::vector<BadCase> BadCases() {
       {"version 3", with_word(good, 6, 0x0300), Outcome::kRefused},
       {"no subsongs", with_word(good, 8, 0x0046), Outcome::kRefused},
       {"instrument table past the end",
-       with_word(good, music_test::kInstrumentTableAt, static_cast<uint16_t>(size + 1)),
+       with_word(good, music::d00::kInstrumentTableAt, static_cast<uint16_t>(size + 1)),
        Outcome::kRefused},
       {"sequence table past the end",
-       with_word(good, music_test::kSequenceTableAt, static_cast<uint16_t>(size + 1)),
+       with_word(good, music::d00::kSequenceTableAt, static_cast<uint16_t>(size + 1)),
        Outcome::kRefused},
       {"information text past the end",
-       with_word(good, music_test::kInfoTextAt, static_cast<uint16_t>(size + 1)),
+       with_word(good, music::d00::kInfoTextAt, static_cast<uint16_t>(size + 1)),
        Outcome::kRefused},
-      {"SpFX table at the end", with_word(good, music_test::kSpfxTableAt, size), Outcome::kRefused},
-      {"subsong table past the end", with_word(good, music_test::kSubsongTableAt, 0xFFF0),
+      {"SpFX table at the end", with_word(good, music::d00::kSpfxTableAt, size), Outcome::kRefused},
+      {"subsong table past the end", with_word(good, music::d00::kSubsongTableAt, 0xFFF0),
        Outcome::kAsAdPlug},
       {"subsong out of range", good, Outcome::kSilent, 1},
       {"track past the end",
-       with_word(good, GetWord(good, music_test::kSubsongTableAt), static_cast<uint16_t>(size - 2)),
+       with_word(good, GetWord(good, music::d00::kSubsongTableAt), static_cast<uint16_t>(size - 2)),
        Outcome::kAsAdPlug},
       {"pattern past the end", with_word(good, sequences, static_cast<uint16_t>(size - 1)),
        Outcome::kAsAdPlug},
@@ -306,7 +306,7 @@ std::vector<BadCase> BadCases() {
     // A pattern without its end mark, running to the end of the module.
     std::vector<uint8_t> m = PlainModule(tune, {0, kJump, 0});
     m.resize(m.size() - 4);
-    PutWord(m, music_test::kInfoTextAt, static_cast<uint16_t>(m.size()));
+    PutWord(m, music::d00::kInfoTextAt, static_cast<uint16_t>(m.size()));
     cases.push_back({"pattern without an end mark", m, Outcome::kAsAdPlug});
   }
   {
@@ -355,7 +355,7 @@ TEST(D00PlayerTest, APatternOf65536EventsWithoutARowsEndReturnsFromEveryUpdate) 
   std::vector<uint8_t> module =
       PlainModule({std::vector<uint16_t>(65536, Fx(5, 0))}, {0, kJump, 0});
   module.resize(module.size() - 4);  // the end mark and the empty information text
-  music_test::PutWord(module, music_test::kInfoTextAt, 0);
+  music_test::PutWord(module, music::d00::kInfoTextAt, 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -8,6 +8,7 @@
 #include "host/headless/session.h"
 #include "music/d00_fixture.h"
 #include "music/music_driver.h"
+#include "pc/opl_registers.h"
 
 namespace music {
 namespace {
@@ -48,7 +49,8 @@ class MusicDriverTest : public ::testing::Test {
 
   void Pass(pc::Nanoseconds span) { clock_.SleepUntil(clock_.Now() + span); }
   bool KeyedOn(int c) {
-    return (machine_.fm().written(static_cast<uint8_t>(0xB0 + c)) & 0x20) != 0;
+    const auto reg = pc::opl::OfChannel(pc::opl::kKeyOnBlock, static_cast<uint8_t>(c));
+    return (machine_.fm().written(reg) & pc::opl::kKeyOn) != 0;
   }
   int PeakSince(size_t from) {
     int peak = 0;
@@ -90,7 +92,7 @@ TEST_F(MusicDriverTest, SetTimerRateDividesTheInputClockBySpeed) {
     const auto module = Fixture(c.speed);
     driver.SetTimerRate(module.data());
     EXPECT_EQ(machine_.pit().divisor(), c.divisor) << int{c.speed};
-    EXPECT_EQ(machine_.pit().mode(), 3) << int{c.speed};
+    EXPECT_EQ(machine_.pit().mode(), pc::PitMode::kSquareWave) << int{c.speed};
   }
 }
 
@@ -102,7 +104,7 @@ TEST_F(MusicDriverTest, WhilePlayingTheTimerRunsAtTheSongRateIntoMusicTick) {
   const pc::Nanoseconds started = clock_.Now();
   driver.MusicStart();
   EXPECT_EQ(machine_.pit().divisor(), 17045u);
-  EXPECT_EQ(machine_.pit().mode(), 3);
+  EXPECT_EQ(machine_.pit().mode(), pc::PitMode::kSquareWave);
   EXPECT_EQ(machine_.DosGetVector(kTickVector), driver.music_tick_address());
   EXPECT_EQ(driver.SavedTickVector, previous_);
 
@@ -136,7 +138,7 @@ TEST_F(MusicDriverTest, MusicStopPutsTheTimerAndTheVectorBackAndSilencesTheChip)
   EXPECT_TRUE(KeyedOn(0));
   driver.MusicStop();
   EXPECT_EQ(machine_.pit().divisor(), 65536u);
-  EXPECT_EQ(machine_.pit().mode(), 3);
+  EXPECT_EQ(machine_.pit().mode(), pc::PitMode::kSquareWave);
   EXPECT_EQ(machine_.DosGetVector(kTickVector), previous_);
   for (int c = 0; c < 9; ++c) EXPECT_FALSE(KeyedOn(c)) << c;
 

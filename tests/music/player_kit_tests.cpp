@@ -9,12 +9,13 @@
 #include "music/player_kit.h"
 #include "music/song_module.h"
 #include "pc/machine.h"
+#include "pc/opl_registers.h"
 #include "support/still_clock.h"
 
 namespace music {
 namespace {
 
-constexpr std::array<uint8_t, 9> kOperator{0x00, 0x01, 0x02, 0x08, 0x09, 0x0A, 0x10, 0x11, 0x12};
+namespace opl = pc::opl;
 
 using testing_support::StillClock;
 
@@ -37,7 +38,8 @@ class PlayerKitTest : public ::testing::Test {
 
   pc::FmChip& fm() { return machine_.fm(); }
   bool KeyedOn(int channel) {
-    return (fm().written(static_cast<uint8_t>(0xB0 + channel)) & 0x20) != 0;
+    return (fm().written(opl::OfChannel(opl::kKeyOnBlock, static_cast<uint8_t>(channel))) &
+            opl::kKeyOn) != 0;
   }
   // Ticks until channel 0 is keyed on; the number of ticks taken (0: never within the limit).
   int TickUntilKeyOn(int limit) {
@@ -62,10 +64,38 @@ class PlayerKitTest : public ::testing::Test {
 
 TEST_F(PlayerKitTest, PresenceTestFindsTheCardAndLeavesItsTimersQuiet) {
   EXPECT_EQ(kit_.Call(PlayerKit::kPresenceTest), 1);
-  EXPECT_EQ(machine_.In8(0x388), 0x06);  // timers stopped, flags cleared
+  EXPECT_EQ(machine_.In8(machine_.FmBasePort()), 0x06);  // timers stopped, flags cleared
   std::set<uint8_t> touched;
   for (const auto& w : fm().write_log()) touched.insert(w.reg);
   EXPECT_EQ(touched, (std::set<uint8_t>{0x02, 0x04}));
+}
+
+// The kit asks the PC where the card is: moved to a Sound Blaster's FM ports, the song's
+// register writes are the same, and nothing answers at the AdLib's.
+TEST(PlayerKitBaseTest, FindsAndPlaysTheCardAtTheBaseThePcNames) {
+  std::vector<pc::FmWrite> logs[2];
+  const uint16_t adlib = pc::MachineConfig{}.fm_base;
+  const uint16_t bases[2] = {adlib, 0x228};
+  for (int n = 0; n < 2; ++n) {
+    StillClock clock;
+    pc::MachineConfig config;
+    config.fm_base = bases[n];
+    pc::Machine machine(config);
+    machine.set_clock(&clock);
+    machine.fm().set_logging(true);
+    PlayerKit kit(machine);
+    ASSERT_EQ(kit.Call(PlayerKit::kPresenceTest), 1) << bases[n];
+    ASSERT_EQ(kit.Call(PlayerKit::kInitialise, {.module = SongModule, .second_module = SongModule}),
+              1);
+    ASSERT_EQ(kit.Call(PlayerKit::kPlay, {.subsong = 0}), 1);
+    for (int tick = 0; tick < 100; ++tick) kit.Call(PlayerKit::kTick);
+    logs[n] = machine.fm().write_log();
+    if (bases[n] != adlib) {
+      EXPECT_EQ(machine.In8(adlib), 0xFF);
+    }
+  }
+  EXPECT_GT(logs[0].size(), 100u);
+  EXPECT_EQ(logs[1], logs[0]);
 }
 
 TEST(PlayerKitNoCardTest, PresenceTestFailsOnAnEmptyBus) {
@@ -81,12 +111,10 @@ TEST_F(PlayerKitTest, InitialiseSilencesTheChipAndATickBeforePlayWritesNothing) 
   EXPECT_EQ(kit_.Call(PlayerKit::kInitialise, {.module = module, .second_module = module}), 1);
   EXPECT_EQ(fm().written(0x01), 0x20);  // waveform select on
   EXPECT_EQ(fm().written(0xBD), 0x00);  // melodic mode
-  for (int c = 0; c < 9; ++c) {
-    EXPECT_FALSE(KeyedOn(c)) << c;
-    EXPECT_EQ(fm().written(static_cast<uint8_t>(0x80 + kOperator[static_cast<size_t>(c)])), 0xFF)
-        << c;
-    EXPECT_EQ(fm().written(static_cast<uint8_t>(0x83 + kOperator[static_cast<size_t>(c)])), 0xFF)
-        << c;
+  for (uint8_t c = 0; c < opl::kChannels; ++c) {
+    EXPECT_FALSE(KeyedOn(c)) << int{c};
+    EXPECT_EQ(fm().written(opl::Modulator(opl::kSustainRelease, c)), 0xFF) << int{c};
+    EXPECT_EQ(fm().written(opl::Carrier(opl::kSustainRelease, c)), 0xFF) << int{c};
   }
   fm().ClearLog();
   for (int i = 0; i < 100; ++i) kit_.Call(PlayerKit::kTick);
@@ -221,6 +249,7 @@ class GateWatch final : public pc::Pc {
     machine_.Sti();
   }
   void Idle() override { machine_.Idle(); }
+  uint16_t FmBasePort() override { return machine_.FmBasePort(); }
   void BiosSetVideoMode(uint16_t ax) override { machine_.BiosSetVideoMode(ax); }
   bool BiosKeystrokeWaiting() override { return machine_.BiosKeystrokeWaiting(); }
   uint16_t BiosReadKeyExtended() override { return machine_.BiosReadKeyExtended(); }
@@ -239,7 +268,10 @@ class GateWatch final : public pc::Pc {
 
  private:
   void Check(uint16_t port) {
-    if (port != 0x388 && port != 0x389) return;
+    if (port - machine_.FmBasePort() != opl::kAddressOffset &&
+        port - machine_.FmBasePort() != opl::kDataOffset) {
+      return;
+    }
     ++fm_accesses_;
     if (depth_ <= 0) ++ungated_;
   }

@@ -11,6 +11,7 @@
 #include "music/song_module.h"
 #include "pc/fm_chip.h"
 #include "pc/machine.h"
+#include "pc/opl_registers.h"
 #include "support/still_clock.h"
 
 namespace music {
@@ -90,14 +91,14 @@ TEST(PortOplTest, SkippedWritesChangeNoSampleOfTheSong) {
       const auto reg = static_cast<uint8_t>(w.reg);
       const auto value = static_cast<uint8_t>(w.value);
       now += 2 * pc::FmChip::kBusAccess;
-      all.write_p388(reg, now);
-      all.write_p389(value, now);
+      all.write(pc::opl::kAddressOffset, reg, now);
+      all.write(pc::opl::kDataOffset, value, now);
       if (last[reg] == w.value) {
         ++skipped;
       } else {
         last[reg] = w.value;
-        changed.write_p388(reg, now);
-        changed.write_p389(value, now);
+        changed.write(pc::opl::kAddressOffset, reg, now);
+        changed.write(pc::opl::kDataOffset, value, now);
       }
       all.Render(a.data(), kWriteFrames);
       changed.Render(b.data(), kWriteFrames);

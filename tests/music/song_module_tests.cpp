@@ -21,6 +21,7 @@
 #include "music/adplug_oracle.h"
 #include "music/music_driver.h"
 #include "music/song_module.h"
+#include "pc/opl_registers.h"
 #include "support/scoped_temp_dir.h"
 
 namespace music {
@@ -233,20 +234,22 @@ TEST(SongModuleTest, EveryInstrumentHasTheWaveformsFeedbackAndRestartItIsMeantFo
 // A hard restart silences the sounding note on the last tick of its row: on the next tick that
 // channel must start a new note or rest, never let the silenced note go on as if held.
 TEST(SongModuleTest, HardRestartsComeOnlyBeforeANewNoteOrARest) {
-  constexpr std::array<int, kChannels> kModulator = {0, 1, 2, 8, 9, 10, 16, 17, 18};
   const music_test::PlayerRun run = music_test::RunOurs(SongModule, 0, SongTwoPassTicks());
   ASSERT_TRUE(run.loaded);
   std::array<int, kChannels> restarts{};
   for (size_t t = 2; t + 1 < run.ticks.size(); ++t) {
     for (size_t c = 0; c < kChannels; ++c) {
-      const auto restart = music_test::ChipWrite{0x83 + kModulator[c], 0x0F};
+      const auto channel = static_cast<uint8_t>(c);
+      const auto restart =
+          music_test::ChipWrite{pc::opl::Carrier(pc::opl::kSustainRelease, channel), 0x0F};
       const auto& tick = run.ticks[t];
       if (std::find(tick.begin(), tick.end(), restart) == tick.end()) continue;
       ++restarts[c];
       // A new note keys the channel off first (B0h = 0); a rest writes B0h without the key bit.
       bool keyed_off = false;
       for (const auto& w : run.ticks[t + 1]) {
-        keyed_off |= w.reg == static_cast<int>(0xB0 + c) && (w.value & 0x20) == 0;
+        keyed_off |= w.reg == pc::opl::OfChannel(pc::opl::kKeyOnBlock, channel) &&
+                     (w.value & pc::opl::kKeyOn) == 0;
       }
       EXPECT_TRUE(keyed_off) << "channel " << c << ": a note goes on after its restart, tick " << t;
     }

@@ -7,6 +7,7 @@
 
 #include "pc/fm_chip.h"
 #include "pc/machine.h"
+#include "pc/opl_registers.h"
 #include "support/still_clock.h"
 
 namespace pc {
@@ -35,20 +36,20 @@ struct Outcome {
 
 Outcome ReadAndWrite(const ReadCase& c, bool batched) {
   FmChip fm(true, 48000);
-  fm.write_p388(0x02, 0);
-  fm.write_p389(c.setup.preset1, 0);
-  fm.write_p388(0x04, 0);
-  fm.write_p389(c.setup.control, 0);
+  fm.write(opl::kAddressOffset, 0x02, 0);
+  fm.write(opl::kDataOffset, c.setup.preset1, 0);
+  fm.write(opl::kAddressOffset, 0x04, 0);
+  fm.write(opl::kDataOffset, c.setup.control, 0);
   Outcome out{};
   if (batched) {
-    out.answer = fm.read_p388_repeated(c.reads, c.now);
+    out.answer = fm.read_repeated(opl::kAddressOffset, c.reads, c.now);
   } else {
-    for (uint16_t i = 0; i < c.reads; ++i) out.answer = fm.read_p388(c.now);
+    for (uint16_t i = 0; i < c.reads; ++i) out.answer = fm.read(opl::kAddressOffset, c.now);
   }
   fm.set_logging(true);
-  fm.write_p388(0xA0, c.now);
-  fm.write_p389(0x55, c.now);
-  out.status_after = fm.read_p388(c.now);
+  fm.write(opl::kAddressOffset, 0xA0, c.now);
+  fm.write(opl::kDataOffset, 0x55, c.now);
+  out.status_after = fm.read(opl::kAddressOffset, c.now);
   out.log = fm.write_log();
   return out;
 }
@@ -78,33 +79,40 @@ using testing_support::StillClock;
 
 TEST(BusBatchTest, RegisterWritesWithWaitsMatchTheAccessesOneByOne) {
   // The AdLib way: address, 6 status reads, data, 35 status reads; with the timers running so
-  // the waits cross their overflows.
+  // the waits cross their overflows. At the AdLib's base and at a Sound Blaster's FM ports.
   const std::vector<std::pair<uint8_t, uint8_t>> writes = {
       {0x02, 0xFF}, {0x04, 0x21}, {0xA0, 0x41}, {0xB0, 0x32}, {0x04, 0x80}, {0xB0, 0x12}};
-  std::vector<FmWrite> logs[2];
-  uint8_t status[2];
-  for (int batched = 0; batched < 2; ++batched) {
-    StillClock clock;
-    Machine machine;
-    machine.set_clock(&clock);
-    machine.fm().set_logging(true);
-    for (const auto& [reg, value] : writes) {
-      if (batched != 0) {
-        const PortWrite run[] = {{0x388, reg, 6}, {0x389, value, 35}};
-        machine.OutWithWaits(run, 0x388);
-      } else {
-        machine.Out8(0x388, reg);
-        for (int i = 0; i < 6; ++i) machine.In8(0x388);
-        machine.Out8(0x389, value);
-        for (int i = 0; i < 35; ++i) machine.In8(0x388);
+  for (const uint16_t base : {MachineConfig{}.fm_base, uint16_t{0x228}}) {
+    const auto address = static_cast<uint16_t>(base + opl::kAddressOffset);
+    const auto data = static_cast<uint16_t>(base + opl::kDataOffset);
+    std::vector<FmWrite> logs[2];
+    uint8_t status[2];
+    for (int batched = 0; batched < 2; ++batched) {
+      StillClock clock;
+      MachineConfig config;
+      config.fm_base = base;
+      Machine machine(config);
+      machine.set_clock(&clock);
+      machine.fm().set_logging(true);
+      for (const auto& [reg, value] : writes) {
+        if (batched != 0) {
+          const PortWrite run[] = {{address, reg, 6}, {data, value, 35}};
+          machine.OutWithWaits(run, address);
+        } else {
+          machine.Out8(address, reg);
+          for (int i = 0; i < 6; ++i) machine.In8(address);
+          machine.Out8(data, value);
+          for (int i = 0; i < 35; ++i) machine.In8(address);
+        }
+        clock.now += 10 * kMicrosecond;
       }
-      clock.now += 10 * kMicrosecond;
+      logs[batched] = machine.fm().write_log();
+      status[batched] = machine.In8(address);
     }
-    logs[batched] = machine.fm().write_log();
-    status[batched] = machine.In8(0x388);
+    EXPECT_EQ(logs[0].size(), writes.size()) << base;
+    EXPECT_EQ(logs[1], logs[0]) << base;
+    EXPECT_EQ(status[1], status[0]) << base;
   }
-  EXPECT_EQ(logs[1], logs[0]);
-  EXPECT_EQ(status[1], status[0]);
 }
 
 }  // namespace

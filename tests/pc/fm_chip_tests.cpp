@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "pc/fm_chip.h"
+#include "pc/opl_registers.h"
 
 namespace pc {
 namespace {
@@ -14,8 +15,8 @@ constexpr Nanoseconds kMicrosecond = 1000;
 // A register write as a program does it: address, then data. The data access comes one bus
 // access after `t`, and that is when the chip acts on it.
 void Write(FmChip& fm, uint8_t reg, uint8_t value, Nanoseconds t) {
-  fm.write_p388(reg, t);
-  fm.write_p389(value, t);
+  fm.write(opl::kAddressOffset, reg, t);
+  fm.write(opl::kDataOffset, value, t);
 }
 
 int Peak(const std::vector<int16_t>& samples) {
@@ -26,16 +27,35 @@ int Peak(const std::vector<int16_t>& samples) {
 
 TEST(FmChipTest, AtPowerOnTheStatusShowsAnOpl2WithNoFlags) {
   FmChip fm(true, 48000);
-  EXPECT_EQ(fm.read_p388(0), 0x06);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, 0), 0x06);
+}
+
+// The chip sees only the lowest bit of the offset: address and status at even offsets, data at
+// odd ones, where nothing answers a read.
+TEST(FmChipTest, DecodesTheLowestBitOfTheOffset) {
+  struct Case {
+    uint16_t address_offset, data_offset, read_offset;
+    uint8_t status;
+  };
+  for (const Case c : {Case{0, 1, 0, 0x06}, Case{2, 3, 2, 0x06}, Case{0, 1, 1, 0xFF}}) {
+    FmChip fm(true, 48000);
+    fm.set_logging(true);
+    fm.write(c.address_offset, 0xA3, 0);
+    fm.write(c.data_offset, 0x5C, 0);
+    EXPECT_EQ(fm.written(0xA3), 0x5C) << c.address_offset << " " << c.data_offset;
+    ASSERT_EQ(fm.write_log().size(), 1u);
+    EXPECT_EQ(fm.write_log()[0].reg, 0xA3);
+    EXPECT_EQ(fm.read(c.read_offset, 0), c.status) << c.read_offset;
+  }
 }
 
 TEST(FmChipTest, WithoutACardThePortsAreAnEmptyBus) {
   FmChip fm(false, 48000);
   fm.set_logging(true);
-  EXPECT_EQ(fm.read_p388(0), 0xFF);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, 0), 0xFF);
   Write(fm, 0x04, 0x21, 0);
   Write(fm, 0xB0, 0x32, 0);
-  EXPECT_EQ(fm.read_p388(kSecond), 0xFF);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, kSecond), 0xFF);
   EXPECT_TRUE(fm.write_log().empty());
   EXPECT_EQ(fm.written(0xB0), 0);
   std::vector<int16_t> out(480, 123);
@@ -67,9 +87,9 @@ TEST(FmChipTest, TimersExpireAfterTheirPresetCount) {
     Write(fm, c.preset_reg, c.preset, t0);
     Write(fm, 0x04, c.control, t0 + 10 * kMicrosecond);
     const Nanoseconds started = t0 + 11 * kMicrosecond;  // the data access
-    EXPECT_EQ(fm.read_p388(started + c.period - 1), 0x06) << c.name;
-    EXPECT_EQ(fm.read_p388(started + c.period), c.status) << c.name;
-    EXPECT_EQ(fm.read_p388(started + 5 * c.period), c.status) << c.name;
+    EXPECT_EQ(fm.read(opl::kAddressOffset, started + c.period - 1), 0x06) << c.name;
+    EXPECT_EQ(fm.read(opl::kAddressOffset, started + c.period), c.status) << c.name;
+    EXPECT_EQ(fm.read(opl::kAddressOffset, started + 5 * c.period), c.status) << c.name;
   }
 }
 
@@ -78,23 +98,24 @@ TEST(FmChipTest, FlagsStayUntilResetAndTheTimerReloads) {
   Write(fm, 0x02, 0xFE, 0);  // 160 us
   Write(fm, 0x04, 0x01, 0);
   const Nanoseconds started = kMicrosecond * 3;  // third bus access
-  EXPECT_EQ(fm.read_p388(started + 200 * kMicrosecond), 0xC6);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, started + 200 * kMicrosecond), 0xC6);
   Write(fm, 0x04, 0x00, started + 210 * kMicrosecond);  // stopped: the flag stays
-  EXPECT_EQ(fm.read_p388(started + 220 * kMicrosecond), 0xC6);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, started + 220 * kMicrosecond), 0xC6);
   Write(fm, 0x04, 0x80, started + 230 * kMicrosecond);  // IRQ reset
-  EXPECT_EQ(fm.read_p388(started + 240 * kMicrosecond), 0x06);
-  EXPECT_EQ(fm.read_p388(started + 2 * kSecond), 0x06);  // a stopped timer stays quiet
+  EXPECT_EQ(fm.read(opl::kAddressOffset, started + 240 * kMicrosecond), 0x06);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, started + 2 * kSecond),
+            0x06);  // a stopped timer stays quiet
 
   // Running on, the timer overflows again one period after the last overflow.
   Write(fm, 0x04, 0x01, kSecond * 3);
   const Nanoseconds restarted = kSecond * 3 + kMicrosecond;
-  EXPECT_EQ(fm.read_p388(restarted + 170 * kMicrosecond), 0xC6);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, restarted + 170 * kMicrosecond), 0xC6);
   Write(fm, 0x04, 0x80, restarted + 170 * kMicrosecond);
-  EXPECT_EQ(fm.read_p388(restarted + 319 * kMicrosecond), 0x06);
-  EXPECT_EQ(fm.read_p388(restarted + 320 * kMicrosecond), 0xC6);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, restarted + 319 * kMicrosecond), 0x06);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, restarted + 320 * kMicrosecond), 0xC6);
   // Masking clears the flag.
   Write(fm, 0x04, 0x41, restarted + 330 * kMicrosecond);
-  EXPECT_EQ(fm.read_p388(restarted + 400 * kMicrosecond), 0x06);
+  EXPECT_EQ(fm.read(opl::kAddressOffset, restarted + 400 * kMicrosecond), 0x06);
 }
 
 TEST(FmChipTest, StatusReadsTakeBusTimeSoTheDetectionWorksOnAStoppedClock) {
@@ -103,11 +124,11 @@ TEST(FmChipTest, StatusReadsTakeBusTimeSoTheDetectionWorksOnAStoppedClock) {
     FmChip fm(true, 48000);
     Write(fm, 0x04, 0x60, 0);
     Write(fm, 0x04, 0x80, 0);
-    const uint8_t before = fm.read_p388(0);
+    const uint8_t before = fm.read(opl::kAddressOffset, 0);
     Write(fm, 0x02, 0xFF, 0);
     Write(fm, 0x04, 0x21, 0);
-    for (int i = 0; i < reads; ++i) fm.read_p388(0);
-    const uint8_t after = fm.read_p388(0);
+    for (int i = 0; i < reads; ++i) fm.read(opl::kAddressOffset, 0);
+    const uint8_t after = fm.read(opl::kAddressOffset, 0);
     EXPECT_EQ(before & 0xE0, 0x00) << reads;
     // 10 reads are 10 us, short of the 80 us count; 100 reads are past it.
     EXPECT_EQ(after & 0xE0, reads == 10 ? 0x00 : 0xC0) << reads;
@@ -120,7 +141,7 @@ TEST(FmChipTest, LogsEveryDataWriteWithItsTimeWhenAskedTo) {
   fm.set_logging(true);
   Write(fm, 0xA0, 0x41, 5 * kMicrosecond);
   Write(fm, 0xB0, 0x32, 5 * kMicrosecond);  // the bus is still busy: one access later
-  fm.read_p388(kSecond);
+  fm.read(opl::kAddressOffset, kSecond);
   Write(fm, 0xB0, 0x12, 2 * kSecond);
   const std::vector<FmWrite> expected = {
       {6 * kMicrosecond, 0xA0, 0x41},

@@ -19,20 +19,20 @@ struct ProgramCase {
   uint8_t control;
   std::vector<uint8_t> bytes;
   uint32_t divisor;
-  uint8_t mode;
+  PitMode mode;
 };
 
 TEST(PitTest, ControlWordAndCountGiveDivisorAndMode) {
   const ProgramCase cases[] = {
-      {"song rate, mode 3", 0x36, {0x95, 0x42}, 17045, 3},
-      {"count 0 is 65,536", 0x36, {0x00, 0x00}, 65536, 3},
-      {"mode 2", 0x34, {0x00, 0x10}, 4096, 2},
-      {"mode 7 is mode 3", 0x3E, {0x10, 0x00}, 16, 3},
-      {"mode 6 is mode 2", 0x3C, {0x10, 0x00}, 16, 2},
-      {"low byte only", 0x16, {0x40}, 0x40, 3},
-      {"high byte only", 0x26, {0x40}, 0x4000, 3},
-      {"BCD count", 0x37, {0x34, 0x12}, 1234, 3},
-      {"BCD count 0 is 10,000", 0x37, {0x00, 0x00}, 10000, 3},
+      {"song rate, mode 3", 0x36, {0x95, 0x42}, 17045, PitMode::kSquareWave},
+      {"count 0 is 65,536", 0x36, {0x00, 0x00}, 65536, PitMode::kSquareWave},
+      {"mode 2", 0x34, {0x00, 0x10}, 4096, PitMode::kRateGenerator},
+      {"mode 7 is mode 3", 0x3E, {0x10, 0x00}, 16, PitMode::kSquareWave},
+      {"mode 6 is mode 2", 0x3C, {0x10, 0x00}, 16, PitMode::kRateGenerator},
+      {"low byte only", 0x16, {0x40}, 0x40, PitMode::kSquareWave},
+      {"high byte only", 0x26, {0x40}, 0x4000, PitMode::kSquareWave},
+      {"BCD count", 0x37, {0x34, 0x12}, 1234, PitMode::kSquareWave},
+      {"BCD count 0 is 10,000", 0x37, {0x00, 0x00}, 10000, PitMode::kSquareWave},
   };
   for (const auto& c : cases) {
     Pit pit;
@@ -60,7 +60,7 @@ TEST(PitTest, OtherChannelsAndLatchCommandsLeaveChannel0Alone) {
 TEST(PitTest, PowerOnRateIs65536Counts) {
   Pit pit;
   EXPECT_EQ(pit.divisor(), 65536u);
-  EXPECT_EQ(pit.mode(), 3);
+  EXPECT_EQ(pit.mode(), PitMode::kSquareWave);
   EXPECT_EQ(pit.NextCountOutAfter(0), EdgeTime(65536));
   EXPECT_EQ(pit.NextCountOutAfter(EdgeTime(65536)), EdgeTime(2 * 65536));
 }

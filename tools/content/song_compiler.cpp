@@ -8,33 +8,28 @@
 #include <stdexcept>
 #include <string>
 
+#include "music/d00_layout.h"
+
 namespace content {
 namespace {
 
-constexpr size_t kSubsongBytes = 32;
-constexpr size_t kInstrumentBytes = 16;
-constexpr size_t kNameBytes = 32;
-constexpr int kChannels = 9;
+namespace d00 = music::d00;
+
+constexpr size_t kSubsongBytes = d00::kSubsongSize;
+constexpr size_t kInstrumentBytes = d00::kInstrumentSize;
+constexpr size_t kNameBytes = d00::kNameSize;
+constexpr int kChannels = d00::kChannels;
 constexpr int kMaxEventRows = 32;  // a count byte holds 0..31 extra rows
 constexpr int kMaxPitch = 95;      // B in block 7; pitch 0 would read as a rest
 constexpr int kMaxRowSpeed = 128;  // above this the row clock cannot run faster than the tick
-constexpr uint8_t kSignature[6] = {0x4A, 0x43, 0x48, 0x26, 0x02, 0x66};
 
 constexpr std::string_view kLoopMark = "|:";  // an order list's loop starts here
 
-constexpr uint16_t kPatternEnd = 0xFFFF;
-constexpr uint16_t kOrderJump = 0xFFFF;
-constexpr uint16_t kTransposeUp = 0x8000;
-constexpr uint16_t kTransposeDown = 0x8100;
-constexpr uint8_t kRestNote = 0x00;
-constexpr uint8_t kHoldNote = 0x7E;
-constexpr uint8_t kFixedNote = 0x80;
-constexpr uint8_t kTieCount = 0x20;
-constexpr uint16_t kFxVibrato = 0x7000;
-constexpr uint16_t kFxLevel = 0x9000;
-constexpr uint16_t kFxInstrument = 0xC000;
-constexpr uint16_t kFxSlideUp = 0xD000;
-constexpr uint16_t kFxSlideDown = 0xE000;
+constexpr uint16_t kFxVibrato = d00::Effect(d00::kVibrato, 0);
+constexpr uint16_t kFxLevel = d00::Effect(d00::kSetLevel, 0);
+constexpr uint16_t kFxInstrument = d00::Effect(d00::kSetInstrument, 0);
+constexpr uint16_t kFxSlideUp = d00::Effect(d00::kSlideUp, 0);
+constexpr uint16_t kFxSlideDown = d00::Effect(d00::kSlideDown, 0);
 
 [[noreturn]] void Fail(int line, const std::string& message) {
   throw std::runtime_error("line " + std::to_string(line) + ": " + message);
@@ -309,10 +304,10 @@ class Parser {
           if (effects.empty() && !pattern.events.empty()) {
             ++pattern.events.back().rows;
           } else {
-            pattern.events.push_back({EventKind::kHold, kHoldNote, 1, std::move(effects)});
+            pattern.events.push_back({EventKind::kHold, d00::kHoldNote, 1, std::move(effects)});
           }
         } else if (word == "---") {
-          pattern.events.push_back({EventKind::kRest, kRestNote, 1, std::move(effects)});
+          pattern.events.push_back({EventKind::kRest, d00::kRestNote, 1, std::move(effects)});
         } else {
           pattern.events.push_back(ParseNote(body, word, pattern, std::move(effects)));
         }
@@ -374,7 +369,7 @@ class Parser {
     if (*pitch < 1) Fail(line.number, "C-0 cannot be played (it reads as a rest)");
     if (!pattern.selects_instrument) pattern.plays_before_instrument = true;
     if (fixed) {
-      event.note = static_cast<uint8_t>(kFixedNote + *pitch);
+      event.note = static_cast<uint8_t>(d00::kFixedNote + *pitch);
     } else {
       event.note = static_cast<uint8_t>(*pitch);
       pattern.lowest_pitch = std::min(pattern.lowest_pitch, *pitch);
@@ -506,7 +501,6 @@ void CheckChannelsInStep(const Song& song) {
 // mark), not only before the next note: a longer note of such an instrument is cut after its
 // first row. Notes of one row are what the hard restart is for.
 void CheckHardRestarts(const Song& song) {
-  constexpr size_t kRestartMark = 12;
   for (const auto& channel : song.channels) {
     if (!channel) continue;
     // Through the list, then round its loop: on the way in, the instrument is the one the list
@@ -523,7 +517,7 @@ void CheckHardRestarts(const Song& song) {
           if (event.kind != EventKind::kNote && event.kind != EventKind::kTie) continue;
           if (event.rows < 2 || !instrument) continue;
           const Instrument& sound = song.instruments[*instrument];
-          if (sound.bytes[kRestartMark] == 0) continue;
+          if (sound.bytes[d00::kRestartTime] == 0) continue;
           uint8_t next = 0x7F;  // the end mark FFFFh
           if (i + 1 < pattern.events.size()) {
             const Event& after = pattern.events[i + 1];
@@ -554,20 +548,20 @@ std::vector<uint16_t> EncodePattern(const Pattern& pattern) {
         case EventKind::kNote:
           break;
         case EventKind::kTie:
-          count += kTieCount;
+          count += d00::kTieCount;
           break;
         case EventKind::kRest:
-          note = kRestNote;
+          note = d00::kRestNote;
           break;
         case EventKind::kHold:
-          note = kHoldNote;
+          note = d00::kHoldNote;
           break;
       }
       words.push_back(static_cast<uint16_t>(count << 8 | note));
       first = false;
     }
   }
-  words.push_back(kPatternEnd);
+  words.push_back(d00::kEndOfPattern);
   return words;
 }
 
@@ -585,13 +579,13 @@ std::vector<uint16_t> EncodeTrack(const Channel& channel) {
     const bool jumped_to_differs =
         i == channel.loop_start && channel.orders.back().transpose != entry.transpose;
     if (entry.transpose != before || jumped_to_differs) {
-      words.push_back(static_cast<uint16_t>(entry.transpose >= 0
-                                                ? kTransposeUp | entry.transpose
-                                                : kTransposeDown | -entry.transpose));
+      words.push_back(static_cast<uint16_t>(
+          entry.transpose >= 0 ? d00::kTranspose | entry.transpose
+                               : d00::kTranspose | d00::kTransposeDown | -entry.transpose));
     }
     words.push_back(static_cast<uint16_t>(entry.pattern));
   }
-  words.push_back(kOrderJump);
+  words.push_back(d00::kJump);
   words.push_back(jump_target);
   return words;
 }
@@ -627,19 +621,18 @@ uint16_t Offset(size_t at, int line) {
 }
 
 std::vector<uint8_t> BuildModule(const Song& song) {
-  constexpr size_t kPointerField = 107;
   const int last_line = song.last_line;
   ModuleWriter out;
-  for (uint8_t b : kSignature) out.Byte(b);
+  for (uint8_t b : d00::kSignature) out.Byte(b);
   out.Byte(0);  // type
-  out.Byte(4);  // version
+  out.Byte(d00::kVersion);
   out.Byte(static_cast<uint8_t>(song.tick_rate.value_or(70)));
   out.Byte(1);  // subsongs
   out.Byte(0);  // sound card
   out.Text(*song.name);
   out.Text(*song.author);
-  for (size_t i = 0; i < 32; ++i) out.Byte(0);
-  for (int i = 0; i < 6; ++i) out.Word(0);  // offsets, filled in below
+  while (out.Size() < d00::kSubsongTableAt) out.Byte(0);
+  while (out.Size() < d00::kHeaderSize) out.Word(0);  // offsets, filled in below
   const size_t subsong_at = out.Size();
 
   std::vector<std::vector<uint16_t>> tracks;
@@ -674,15 +667,15 @@ std::vector<uint8_t> BuildModule(const Song& song) {
   // The song has no SpFX chains: the effect table is empty and shares its place with the info
   // text, which is empty too (just its FF FF end mark).
   const size_t info_at = out.Size();
-  out.Word(0xFFFF);
+  out.Word(d00::kInfoTextEnd);
   if (out.Size() > 0x10000) Fail(last_line, "the module outgrows the 64 KB that offsets reach");
 
-  out.PutWord(kPointerField + 0, Offset(subsong_at, last_line));
-  out.PutWord(kPointerField + 2, Offset(sequence_at, last_line));
-  out.PutWord(kPointerField + 4, Offset(instrument_at, last_line));
-  out.PutWord(kPointerField + 6, Offset(info_at, last_line));
-  out.PutWord(kPointerField + 8, Offset(info_at, last_line));
-  out.PutWord(kPointerField + 10, 0xFFFF);
+  out.PutWord(d00::kSubsongTableAt, Offset(subsong_at, last_line));
+  out.PutWord(d00::kSequenceTableAt, Offset(sequence_at, last_line));
+  out.PutWord(d00::kInstrumentTableAt, Offset(instrument_at, last_line));
+  out.PutWord(d00::kInfoTextAt, Offset(info_at, last_line));
+  out.PutWord(d00::kSpfxTableAt, Offset(info_at, last_line));
+  out.PutWord(d00::kEndMarkAt, 0xFFFF);
   return out.Take();
 }
 

@@ -15,6 +15,8 @@ class RealPc final : public Pc, public RuntimeServices {
  public:
   static constexpr int kRoutineSlots = 4;
   static constexpr int kExitProcSlots = 8;
+  // The AdLib's base port, where every FM card of the period answers by default.
+  static constexpr uint16_t kFmBase = 0x388;
 
   void StartUp();
 
@@ -26,6 +28,7 @@ class RealPc final : public Pc, public RuntimeServices {
   void Cli() override;
   void Sti() override;
   void Idle() override {}
+  uint16_t FmBasePort() override { return kFmBase; }
   void BiosSetVideoMode(uint16_t ax) override;
   bool BiosKeystrokeWaiting() override;
   uint16_t BiosReadKeyExtended() override;

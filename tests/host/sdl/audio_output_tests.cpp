@@ -17,6 +17,7 @@
 #include "host/common/png_writer.h"
 #include "host/sdl/audio_output.h"
 #include "host/sdl/wall_clock.h"
+#include "pc/opl_registers.h"
 #include "support/scoped_env.h"
 #include "support/scoped_temp_dir.h"
 
@@ -28,8 +29,8 @@ namespace fs = std::filesystem;
 using testing_support::ScopedEnv;
 
 void WriteFm(pc::Machine& m, uint8_t reg, uint8_t value) {
-  m.Out8(0x388, reg);
-  m.Out8(0x389, value);
+  m.Out8(static_cast<uint16_t>(m.FmBasePort() + pc::opl::kAddressOffset), reg);
+  m.Out8(static_cast<uint16_t>(m.FmBasePort() + pc::opl::kDataOffset), value);
 }
 
 TEST(AudioOutput, DevicePullsSoundAndFiresTheTimerUnderTheGate) {
