@@ -4,6 +4,7 @@
 
 # The intro itself: the same files on every target.
 set(VELMORA_INTRO_SOURCES
+  src/display/overlay_bands.cpp
   src/display/palette.cpp
   src/display/primitives.cpp
   src/driver/intro.cpp

@@ -1,7 +1,5 @@
 #include "driver/intro.h"
 
-#include <cstring>
-
 namespace driver {
 
 Intro::Intro(pc::Pc& pc)
@@ -12,7 +10,9 @@ Intro::Intro(pc::Pc& pc)
       starfield_(runtime_),
       font_(runtime_),
       scroller_(runtime_, font_),
-      music_(pc) {}
+      music_(pc) {
+  scroller_.AddBand(bands_);
+}
 
 bool Intro::KeyWaiting() { return pc_.BiosKeystrokeWaiting(); }
 
@@ -44,35 +44,38 @@ void Intro::StartUp() {
 }
 
 void Intro::ComposeFrame() {
-  // Back to front: stars, the logo trail, the scroller strip. The starfield's move, draw and
-  // age run as one walk over the stars. From the last picture, the logo's older poses are there
-  // already, one colour younger, so the stars go behind them and only the newest is drawn.
-  if (display::kVectorUnit && picture_kept_) {
-    logo_.AgeTrail(FrameBuffer, under_strip_.data(), scroller::Scroller::kScreenRow,
-                   scroller::Scroller::kStripRows);
-    starfield_.FlyStarsBehind(FrameBuffer, logo::kTrailLength);
-    logo_.DrawLogo(FrameBuffer, true);
-  } else {
-    display::ClearBuffer(FrameBuffer);
-    starfield_.FlyStars(FrameBuffer);
-    logo_.DrawLogo(FrameBuffer);
-  }
-  if constexpr (display::kVectorUnit) {
-    // Only the strip's rows that the next frame ages are kept.
-    constexpr int kFirst = scroller::Scroller::kScreenRow;
-    constexpr int kEnd = kFirst + scroller::Scroller::kStripRows;
-    const logo::Logo::Rows aged = logo_.AgedRows();
-    const int first = aged.top > kFirst ? aged.top : kFirst;
-    const int end = aged.bottom + 1 < kEnd ? aged.bottom + 1 : kEnd;
-    if (end > first) {
-      std::memcpy(under_strip_.data() + (first - kFirst) * display::ScreenWidth,
-                  FrameBuffer + first * display::ScreenWidth,
-                  static_cast<size_t>((end - first) * display::ScreenWidth));
-    }
-    picture_kept_ = true;
-  }
+  // Back to front: stars, the logo trail, the bands drawn over last (the scroller's strip),
+  // then the copy to video memory.
+  const uint8_t trail_colours = StartPicture();
+  starfield_.FlyStars(FrameBuffer, trail_colours);
+  logo_.DrawLogo(FrameBuffer, trail_colours != 0);
+  KeepUnderBands();
   scroller_.UpdateScroller(FrameBuffer);
   display::CopyDwords(FrameBuffer, primitives_.VideoMemory(), 16000);
+}
+
+// The picture a frame is drawn on: a cleared one; or, with a vector unit, the last one with its
+// older logo poses aged in place (each one colour older, as the trail moves on) and all else
+// cleared, so that the stars go behind those poses and only the newest pose is drawn. It costs
+// the ageing of a few rows instead of clearing 64,000 bytes and drawing four poses again. The
+// answer: the trail's colours the picture already holds, in front of the stars (0: none).
+uint8_t Intro::StartPicture() {
+  if (!display::kVectorUnit || !picture_kept_) {
+    display::ClearBuffer(FrameBuffer);
+    return 0;
+  }
+  logo_.AgeTrail(FrameBuffer, bands_);
+  return logo::kTrailLength;
+}
+
+// Where the next frame starts from this picture, the rows of it that the bands are about to
+// cover and the next ageing reads are kept.
+void Intro::KeepUnderBands() {
+  if constexpr (display::kVectorUnit) {
+    const logo::Logo::Rows aged = logo_.AgedRows();
+    bands_.Keep(FrameBuffer, aged.top, aged.bottom);
+    picture_kept_ = true;
+  }
 }
 
 void Intro::FrameLoop() {

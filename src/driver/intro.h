@@ -3,9 +3,9 @@
 //   intro.Main();              // returns after the farewell line, for exit code 0
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "display/overlay_bands.h"
 #include "display/palette.h"
 #include "display/primitives.h"
 #include "display/vector_unit.h"
@@ -58,12 +58,13 @@ class Intro {
   scroller::Scroller scroller_;
   music::MusicDriver music_;
 
-  // With a vector unit a frame starts from the last picture, whose older logo poses are aged in
-  // place instead of drawn again; the rows under the scroller strip are kept from before the
-  // strip was drawn over them.
-  static constexpr int kStripPixels = scroller::Scroller::kStripRows * display::ScreenWidth;
+  uint8_t StartPicture();
+  void KeepUnderBands();
+
+  // The rows effects draw over last (the scroller's strip), and whether the next frame starts
+  // from the picture in FrameBuffer.
+  display::OverlayBands bands_;
   bool picture_kept_ = false;
-  std::array<uint8_t, display::kVectorUnit ? kStripPixels : 0> under_strip_{};
 };
 
 }  // namespace driver

@@ -300,8 +300,7 @@ Logo::Rows Logo::AgedRows() const {
   return rows;
 }
 
-void Logo::AgeTrail(uint8_t* frame, const uint8_t* overdrawn, int overdrawn_row,
-                    int overdrawn_rows) const {
+void Logo::AgeTrail(uint8_t* frame, const display::OverlayBands& bands) const {
   // Only the rows of frames 1 to 4 can hold their colours; the others are cleared.
   const Rows aged = AgedRows();
   const int top = aged.top;
@@ -313,16 +312,19 @@ void Logo::AgeTrail(uint8_t* frame, const uint8_t* overdrawn, int overdrawn_row,
   std::memset(frame, 0, static_cast<std::size_t>(top * kRowBytes));
   std::memset(frame + (bottom + 1) * kRowBytes, 0,
               static_cast<std::size_t>((kLineScreenHeight - 1 - bottom) * kRowBytes));
-  // The rows between, in three runs: above, among and below the overdrawn rows.
-  auto clamp = [&](int row) { return row < top ? top : row > bottom + 1 ? bottom + 1 : row; };
-  const int above = clamp(overdrawn_row);
-  const int below = clamp(overdrawn_row + overdrawn_rows);
-  AgeRows(frame + top * kRowBytes, frame + top * kRowBytes, above - top);
-  if (below > above) {
-    AgeRows(overdrawn + (above - overdrawn_row) * kRowBytes, frame + above * kRowBytes,
-            below - above);
+  // The rows between, down the picture: from the picture itself, and from what each band kept
+  // where it covers them. The bands come in screen order.
+  int row = top;
+  for (int n = 0; n < bands.count(); ++n) {
+    const display::OverlayBands::Band& band = bands.band(n);
+    auto clamp = [&](int r) { return r < row ? row : r > bottom + 1 ? bottom + 1 : r; };
+    const int first = clamp(band.row);
+    const int end = clamp(band.row + band.rows);
+    AgeRows(frame + row * kRowBytes, frame + row * kRowBytes, first - row);
+    if (end > first) AgeRows(bands.Kept(n, first), frame + first * kRowBytes, end - first);
+    row = end;
   }
-  AgeRows(frame + below * kRowBytes, frame + below * kRowBytes, bottom + 1 - below);
+  AgeRows(frame + row * kRowBytes, frame + row * kRowBytes, bottom + 1 - row);
 }
 
 // Trail frame n in colour n: its stored pixels, which are DrawLine's for each of its lines.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/overlay_bands.h"
 #include "effects/logo/draw_line.h"
 #include "effects/logo/logo_lines.h"
 #include "effects/logo/tables.h"
@@ -45,13 +46,12 @@ class Logo {
   void DrawLogo(uint8_t* frame, bool older_poses_drawn = false);
   // Turns the last composed picture into the start of the next one in place: the pixels of trail
   // frames 1 to 4, colours 1 to 4, become one colour older, as frames 2 to 5 of the next picture
-  // are drawn; everything else becomes 0, as after ClearBuffer. Rows overdrawn_row onward
-  // (overdrawn_rows of them) were drawn over after the logo: their content from before is read
-  // from overdrawn, 320 bytes a row, instead. Called before DrawLogo(frame, true) moves the trail.
-  void AgeTrail(uint8_t* frame, const uint8_t* overdrawn, int overdrawn_row,
-                int overdrawn_rows) const;
+  // are drawn; everything else becomes 0, as after ClearBuffer. The rows of the bands were drawn
+  // over after the logo: what they held before is read from what the bands kept instead.
+  // Called before DrawLogo(frame, true) moves the trail.
+  void AgeTrail(uint8_t* frame, const display::OverlayBands& bands) const;
   // The rows AgeTrail reads, those of trail frames 1 to 4 (none when bottom < top): of the
-  // overdrawn rows, only these need keeping.
+  // bands' rows, only these need keeping.
   struct Rows {
     int top, bottom;
   };

@@ -1,6 +1,7 @@
 // The one-line text scroller on screen rows 172..188, in front of the stars and the logo.
 //   scroller::Scroller scroller(runtime, font);   // after font.LoadFont()
 //   scroller.InitScroller();
+//   scroller.AddBand(bands);                 // once: the rows it draws over last
 //   scroller.UpdateScroller(frame_buffer);   // every frame, after the logo, before the copy
 //   scroller.FreeScroller();       // at shutdown, before font.FreeFont()
 #pragma once
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "display/overlay_bands.h"
 #include "effects/scroller/font.h"
 #include "effects/scroller/scroll_text.h"
 #include "pc/runtime_services.h"
@@ -37,6 +39,9 @@ class Scroller {
   // Scrolls text instead of ScrollText (characters 1..text.size()); text must outlive it.
   Scroller(pc::RuntimeServices& runtime, const Font& font, std::string_view text)
       : runtime_(runtime), font_(font), text_(text) {}
+
+  // The strip's rows, drawn over everything else: one band of the picture's.
+  void AddBand(display::OverlayBands& bands) const { bands.Add(kScreenRow, kStripRows); }
 
   void InitScroller();
   void UpdateScroller(uint8_t* frame);  // frame: the 320 x 200 picture it draws into

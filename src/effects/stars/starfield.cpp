@@ -143,7 +143,7 @@ void Starfield::AgeStars() {
   }
 }
 
-void Starfield::FlyStars(uint8_t* destination) { Fly<false>(destination, 0); }
+void Starfield::FlyStarsOnClear(uint8_t* destination) { Fly<false>(destination, 0); }
 
 void Starfield::FlyStarsBehind(uint8_t* destination, uint8_t front_colours) {
   Fly<true>(destination, front_colours);

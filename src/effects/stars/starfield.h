@@ -84,10 +84,16 @@ class Starfield {
   // the same random numbers for the same stars and the same star states afterwards: star n is
   // moved, drawn and aged before star n + 1, and the respawns of stars that arrive are held
   // back until the walk is over, since AgeStars draws their numbers after all of MoveStars'.
-  void FlyStars(uint8_t* destination);
-  // FlyStars behind what the picture holds: pixels holding colours 1 to front_colours lie in
-  // front of the stars and keep their colour.
-  void FlyStarsBehind(uint8_t* destination, uint8_t front_colours);
+  // Pixels holding colours 1 to front_colours lie in front of the stars and keep their colour
+  // (0: nothing is in front, as on a cleared picture). Inline, so that a program that only ever
+  // draws on a cleared picture carries only that walk.
+  void FlyStars(uint8_t* destination, uint8_t front_colours = 0) {
+    if (front_colours == 0) {
+      FlyStarsOnClear(destination);
+    } else {
+      FlyStarsBehind(destination, front_colours);
+    }
+  }
 
   // The StarField heap block (null before InitStars); the driver releases it at shutdown.
   uint8_t* StarFieldBlock() const { return block_; }
@@ -99,6 +105,8 @@ class Starfield {
 
  private:
   int32_t RandomDirection();
+  void FlyStarsOnClear(uint8_t* destination);
+  void FlyStarsBehind(uint8_t* destination, uint8_t front_colours);
   template <bool kBehind>
   void Fly(uint8_t* destination, uint8_t front_colours);
 

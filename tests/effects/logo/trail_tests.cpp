@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/overlay_bands.h"
 #include "effects/logo/draw_line.h"
 #include "effects/logo/logo.h"
 
@@ -126,32 +127,42 @@ TEST_F(LogoTrailTest, EveryFrameEqualsTheFivePosesDrawnLineByLine) {
 
 // The next picture made from the last one: ageing trail frames 1 to 4 in place and drawing the
 // newest pose gives the five poses drawn line by line, whatever else the last picture held
-// (stars, colours 6 and up) and whatever was drawn over some of its rows afterwards (any colour,
-// with the rows as they were before kept aside). Through the drop and a whole cycle.
+// (stars, colours 6 and up) and whatever was drawn over the bands afterwards (any colour, with
+// the rows the driver keeps kept by the bands). Through the drop and a whole cycle; bands at the
+// scroller's rows, at the top, to the bottom, and several added in any order.
 TEST_F(LogoTrailTest, AgeingTheLastPictureAndDrawingTheNewestPoseEqualsAllFivePoses) {
-  struct Overdrawn {
+  struct Band {
     int row, rows;
   };
-  for (const Overdrawn over : {Overdrawn{172, 17}, Overdrawn{0, 40}, Overdrawn{150, 50}}) {
+  const std::vector<std::vector<Band>> cases = {
+      {{172, 17}}, {{0, 40}}, {{150, 50}}, {{172, 17}, {60, 12}, {20, 10}}};
+  for (const std::vector<Band>& layout : cases) {
+    display::OverlayBands bands;
+    for (const Band& band : layout) ASSERT_TRUE(bands.Add(band.row, band.rows));
     Logo logo;
     logo.BuildTables();
     logo.ScaleLogo();
     logo.PrimeTrail();
     ClearFrame();
     logo.DrawLogo(frame_);
-    std::vector<uint8_t> kept(static_cast<std::size_t>(over.rows) * 320);
     for (int frame = 2; frame <= 300 + 256 + kTrailLength; ++frame) {
       for (std::size_t p = 0; p < kPictureBytes; ++p) {
         if (buffer_[p] == 0 && p % 13 == static_cast<std::size_t>(frame) % 13) {
           buffer_[p] = static_cast<uint8_t>(6 + (p + static_cast<std::size_t>(frame)) % 100);
         }
       }
-      uint8_t* const rows = frame_ + over.row * 320;
-      std::copy(rows, rows + kept.size(), kept.begin());
-      for (std::size_t p = 0; p < kept.size(); ++p) rows[p] = static_cast<uint8_t>(p * 31 + 1);
-      logo.AgeTrail(frame_, kept.data(), over.row, over.rows);
+      const Logo::Rows aged = logo.AgedRows();
+      bands.Keep(frame_, aged.top, aged.bottom);
+      for (const Band& band : layout) {
+        uint8_t* const rows = frame_ + band.row * 320;
+        for (std::size_t p = 0; p < static_cast<std::size_t>(band.rows) * 320; ++p) {
+          rows[p] = static_cast<uint8_t>(p * 31 + 1);
+        }
+      }
+      logo.AgeTrail(frame_, bands);
       logo.DrawLogo(frame_, true);
-      ASSERT_TRUE(buffer_ == DrawnLineByLine(logo)) << "frame " << frame << " rows " << over.row;
+      ASSERT_TRUE(buffer_ == DrawnLineByLine(logo))
+          << "frame " << frame << " bands from row " << layout[0].row;
     }
   }
 }

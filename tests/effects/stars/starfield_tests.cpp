@@ -367,7 +367,7 @@ TEST(FlyStarsTest, BehindTheGivenColoursKeepsThemAndDrawsTheRestAsInFront) {
     }
     const std::vector<uint8_t> before = picture;
     front.FlyStars(clear.data());
-    behind.FlyStarsBehind(picture.data(), 5);
+    behind.FlyStars(picture.data(), 5);
     for (size_t i = 0; i < display::kPictureBytes; ++i) {
       const bool in_front = before[i] >= 1 && before[i] <= 5;
       const uint8_t expected = in_front || clear[i] == 0 ? before[i] : clear[i];
