@@ -98,20 +98,21 @@ int main(int argc, char** argv) {
   }
   const host::Program intro = [](pc::Machine& machine) { driver::Intro(machine).Main(); };
   try {
-    if (!options.record_path.empty())
+    if (!options.record_path.empty()) {
       return host::RunRecord(options, intro, display::Palette::kFadeRetraces);
+    }
     if (options.headless) return host::RunHeadless(options, intro);
+    const std::filesystem::path screenshots = ScreenshotFolder(options.screenshot_dir);
+    if (screenshots.empty()) return host::kExitHostFailure;
+    host::WindowHost window(options);
+    window.set_icon(app::WindowIconRgba.data(), app::kWindowIconSize);
+    window.set_app_id(VELMORA_APP_ID);
+    window.set_screenshot_folder(screenshots);
+    return window.Run(intro);
   } catch (const std::exception& e) {
     // Caught (not left to std::terminate) so that the outputs' temporary files are removed on
-    // the way out, and the code is the one the window gives for the same fault.
+    // the way out, and every host ends the same fault with the same code.
     std::fprintf(stderr, "velmora: internal error: %s\n", e.what());
     return host::kExitInternalError;
   }
-  const std::filesystem::path screenshots = ScreenshotFolder(options.screenshot_dir);
-  if (screenshots.empty()) return host::kExitHostFailure;
-  host::WindowHost window(options);
-  window.set_icon(app::WindowIconRgba.data(), app::kWindowIconSize);
-  window.set_app_id(VELMORA_APP_ID);
-  window.set_screenshot_folder(screenshots);
-  return window.Run(intro);
 }

@@ -176,9 +176,10 @@ int WindowHost::Run(const Program& program) {
       int code = 0;
       try {
         code = machine_->Run([&] { program(*machine_); });
-      } catch (const std::exception& e) {
-        std::fprintf(stderr, "velmora: internal error: %s\n", e.what());
-        code = kExitInternalError;
+      } catch (...) {
+        // Thrown again on the caller's thread once the window is closed, for the entry to
+        // report as it reports every host's.
+        failure_ = std::current_exception();
       }
       // The program has ended and the chip is silent: the sound fades out rather than click.
       audio_.EndSound();
@@ -206,6 +207,7 @@ int WindowHost::Run(const Program& program) {
     }
     std::fputs(stats_.Report(sound_ ? &audio_ : nullptr, drawing).c_str(), stderr);
   }
+  if (failure_) std::rethrow_exception(failure_);
   return exit_code_;
 }
 

@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -132,7 +133,8 @@ class WindowHost : private pc::Monitor {
   PacingStats stats_;
   std::atomic<bool> shown_{false};
   std::atomic<bool> main_line_done_{false};
-  int exit_code_ = 0;  // written by the main line before it is done
+  int exit_code_ = 0;           // written by the main line before it is done
+  std::exception_ptr failure_;  // what the program threw, written likewise
   // Main line: the frames during which a key (--frames) or Ctrl-Break (--break-at) arrives.
   std::optional<int64_t> key_frame_;
   std::optional<int64_t> break_frame_;

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -249,6 +250,15 @@ TEST_F(WindowHostTest, ExitCodeOfAProgramThatNeverShowsAPicture) {
   EXPECT_EQ(code, 1);
   EXPECT_EQ(console, std::string(driver::kProcessorMessage) + "\n");
   EXPECT_EQ(window.stats().shown(), 0);
+}
+
+// A fault in the program leaves the main line's thread as an exception the caller gets once the
+// window is closed (the entry reports it and ends with its code), not as std::terminate.
+TEST_F(WindowHostTest, WhatTheProgramThrowsReachesTheCallerAfterTheWindowCloses) {
+  Options options;
+  WindowHost window(options);
+  EXPECT_THROW(window.Run([](pc::Machine&) { throw std::runtime_error("a fault"); }),
+               std::runtime_error);
 }
 
 }  // namespace
