@@ -51,7 +51,10 @@ class OverlayBands {
   std::array<int16_t, kMaxBands> first_kept_row_{};  // of each band in kept_
   int count_ = 0;
   int rows_ = 0;
-  std::array<uint8_t, kVectorUnit ? kMaxRows * ScreenWidth : 0> kept_{};
+  // On a cache line: unaligned, the rows kept and the picture's rows they are aged into cost a
+  // tenth more of the frame (frame_bench).
+  static constexpr std::size_t kKeptAlignment = kVectorUnit ? 64 : 1;
+  alignas(kKeptAlignment) std::array<uint8_t, kVectorUnit ? kMaxRows * ScreenWidth : 0> kept_{};
 };
 
 }  // namespace display
