@@ -77,7 +77,8 @@ stage_asan() {
   tests/fuzz/fuzz_d00_player.sh build-asan 20
   cd build-asan
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-  ctest --output-on-failure -j"$jobs" -E 'EndToEnd|WindowHostTest'
+  # What the tools link is the normal build's check: this build makes only the program and tests.
+  ctest --output-on-failure -j"$jobs" -E 'EndToEnd|WindowHostTest|links_no_window_libraries'
   # The in-process window tests load the system's video and GL drivers, which keep allocations
   # for the life of the process (reported from unloaded modules, so no suppression can name
   # them): memory errors are still checked there, leaks are not.
